@@ -123,9 +123,9 @@ void SweepEllipMesh(World& world, CollRule& rule, CollShape& source, CollShape& 
   // For L = 0 this is 0 · (1 / 0): not a number, on purpose (see the face stage).
   sweep.dir = Vec3Scale(1.0f / sweep.length, sweep.motion);
 
-  // Only the triangles that can pass the box test below are visited, in list order and
-  // under their own numbers; the others would be rejected before anything is recorded.
-  ForEachNearTriangle(*sweep.mesh, sweep.start, sweep.end, dst.worldMatrix, radius, useGrid,
+  // Only the triangles within one radius of the motion are visited, in list order and under
+  // their own numbers; nothing farther can be touched by the unit sphere.
+  ForEachNearTriangle(*sweep.mesh, sweep.start, sweep.end, 1.0f, dst.worldMatrix, radius, useGrid,
                       [&](const MeshTri& tri, int32_t number) {
                         sweep.triIndex = number;
                         if (HitInEarlierPass(sweep)) return;

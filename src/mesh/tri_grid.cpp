@@ -1,6 +1,7 @@
 #include "mesh/tri_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -9,190 +10,225 @@
 namespace ovoid {
 
 struct TriGrid {
-  uint32_t count = 0;                   ///< triangles in the mesh when the grid was built
-  std::unique_ptr<MeshTri*[]> tris;     ///< the triangles by 0-based list position
-  double origin[3] = {};                ///< local corner of cell (0, 0, 0)
-  double inverseCell = 1.0;             ///< 1 / cell edge length
-  int32_t dims[3] = {1, 1, 1};          ///< cells per axis
-  std::unique_ptr<uint32_t[]> first;    ///< per cell, where its run in entries begins; one extra
-  std::unique_ptr<uint32_t[]> entries;  ///< per cell, the positions of its triangles, ascending
-  // Triangles with a corner that is not finite (the box test can pass them anywhere), and
-  // triangles that would fill too many cells; every query hands them over.
+  uint32_t count = 0;                // triangles in the mesh when the grid was built
+  std::unique_ptr<MeshTri*[]> tris;  // the triangles by 0-based list position
+  std::unique_ptr<float[]> boxes;    // per triangle its local box: lo x, y, z, hi x, y, z
+  double origin[3] = {};             // local corner of cell (0, 0, 0)
+  double cell[3] = {1, 1, 1};        // cell edge per axis
+  double inverseCell[3] = {1, 1, 1};
+  int32_t dims[3] = {1, 1, 1};  // cells per axis
+  // Each triangle is kept in the one cell that holds its box's centre; its box reaches at
+  // most this far beyond the centre on each axis.
+  double loose[3] = {};
+  std::unique_ptr<uint32_t[]> first;    // per cell, where its run in entries begins; one extra
+  std::unique_ptr<uint32_t[]> entries;  // per cell, the positions of its triangles, ascending
+  // Triangles with a corner that is not finite (the per-triangle code may pass them
+  // anywhere), and triangles much larger than a cell; every query looks at them.
   std::unique_ptr<uint32_t[]> always;
   uint32_t alwaysCount = 0;
-  double lo[3] = {};  ///< box of the finite corners; empty (lo > hi) when there are none
+  double lo[3] = {};  // box of the finite triangles; empty (lo > hi) when there are none
   double hi[3] = {};
-  double reach[3] = {};  ///< per axis, the largest magnitude of a finite corner coordinate
-  // Query scratch: the positions found, and a per-triangle mark of the query that found it
-  // so that a triangle in several cells is handed over once.
+  double reach[3] = {};  // per axis, the largest magnitude of a finite corner coordinate
+  // Query scratch: a bit per triangle taken by the query under way, and their positions.
+  std::unique_ptr<uint64_t[]> taken;
   std::unique_ptr<uint32_t[]> found;
-  std::unique_ptr<uint32_t[]> mark;
-  uint32_t query = 0;
+  uint64_t bytes = 0;
 };
 
 namespace {
 
 // Below this many triangles the plain walk is as quick as any search.
 constexpr uint32_t kMinTriangles = 64;
-// A triangle whose box spans more cells than this is handed to every query instead.
-constexpr int64_t kMaxCellsPerTriangle = 64;
+// Cells per triangle at most, so that the grid's memory stays proportional to the mesh.
+constexpr double kCellsPerTriangle = 2.0;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-struct Box {
-  double lo[3];
-  double hi[3];
-};
+template <class T>
+std::unique_ptr<T[]> Array(uint64_t n, uint64_t& bytes) {
+  bytes += n * sizeof(T);
+  return std::unique_ptr<T[]>(new (std::nothrow) T[n > 0 ? n : 1]);
+}
 
 bool Finite(Vec3 v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-Box TriangleBox(const MeshTri& tri) {
+// The box of a triangle, or NaN bounds for one with a corner that is not finite.
+void StoreBox(const MeshTri& tri, float* box) {
   const Vec3 c[3] = {tri.corner1, tri.corner2, tri.corner3};
-  Box box;
+  const bool finite = Finite(c[0]) && Finite(c[1]) && Finite(c[2]);
   for (int axis = 0; axis < 3; ++axis) {
-    double lo = (&c[0].x)[axis];
-    double hi = lo;
-    for (int k = 1; k < 3; ++k) {
-      const double v = (&c[k].x)[axis];
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
-    box.lo[axis] = lo;
-    box.hi[axis] = hi;
+    const float a = (&c[0].x)[axis], b = (&c[1].x)[axis], d = (&c[2].x)[axis];
+    box[axis] = finite ? std::min(std::min(a, b), d) : std::numeric_limits<float>::quiet_NaN();
+    box[3 + axis] = finite ? std::max(std::max(a, b), d) : box[axis];
   }
-  return box;
 }
 
-// The cell holding local coordinate v on an axis, clamped to the grid. Monotonic in v, so
-// boxes that overlap always get cell ranges that overlap.
+bool FiniteBox(const float* box) {
+  return !std::isnan(box[0]);
+}
+
+// The cell holding local coordinate v on an axis, clamped to the grid. Monotonic in v.
 int32_t CellOf(const TriGrid& grid, int axis, double v) {
-  const double x = (v - grid.origin[axis]) * grid.inverseCell;
+  const double x = (v - grid.origin[axis]) * grid.inverseCell[axis];
   if (!(x >= 0.0)) return 0;
   if (x >= static_cast<double>(grid.dims[axis])) return grid.dims[axis] - 1;
   return static_cast<int32_t>(x);
-}
-
-struct CellRange {
-  int32_t lo[3];
-  int32_t hi[3];
-  int64_t Cells() const {
-    int64_t n = 1;
-    for (int axis = 0; axis < 3; ++axis) n *= hi[axis] - lo[axis] + 1;
-    return n;
-  }
-};
-
-CellRange RangeOf(const TriGrid& grid, const Box& box) {
-  CellRange r;
-  for (int axis = 0; axis < 3; ++axis) {
-    r.lo[axis] = CellOf(grid, axis, box.lo[axis]);
-    r.hi[axis] = CellOf(grid, axis, box.hi[axis]);
-  }
-  return r;
 }
 
 uint32_t CellIndex(const TriGrid& grid, int32_t x, int32_t y, int32_t z) {
   return static_cast<uint32_t>((static_cast<int64_t>(z) * grid.dims[1] + y) * grid.dims[0] + x);
 }
 
-// Cell edge about the mean triangle size, grown until there are at most two cells per
-// triangle, so that the grid's memory stays proportional to the mesh.
-void ChooseCells(TriGrid& grid, const Box& bounds, double meanSize, uint32_t count) {
-  double extent[3];
-  double largest = 0.0;
+// The cell of a triangle kept in the grid: the one holding its box's centre.
+uint32_t HomeCell(const TriGrid& grid, const float* box) {
+  int32_t at[3];
   for (int axis = 0; axis < 3; ++axis) {
-    extent[axis] = bounds.hi[axis] - bounds.lo[axis];
-    largest = std::max(largest, extent[axis]);
-    grid.origin[axis] = bounds.lo[axis];
+    at[axis] = CellOf(grid, axis, 0.5 * (static_cast<double>(box[axis]) + box[3 + axis]));
   }
-  double cell = meanSize > 0.0 ? meanSize : (largest > 0.0 ? largest : 1.0);
-  const double maxCells = 2.0 * count;
+  return CellIndex(grid, at[0], at[1], at[2]);
+}
+
+// Whether a triangle is kept in a cell: finite, and no wider than two cells on any axis, so
+// that its box stays within one cell of its centre.
+bool Kept(const TriGrid& grid, const float* box) {
+  if (!FiniteBox(box)) return false;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (!(static_cast<double>(box[3 + axis]) - box[axis] <= 2.0 * grid.cell[axis])) return false;
+  }
+  return true;
+}
+
+// Cubic cells about the typical triangle's size (the median of the triangles' largest
+// extents, so that a few huge triangles do not coarsen the grid for all the others), longer
+// on an axis where the triangles themselves are longer, grown together until there are at
+// most two cells per triangle and only a few triangles are too large to keep in one cell.
+bool ChooseCells(TriGrid& grid, uint32_t finite) {
+  std::unique_ptr<float[]> sizes(new (std::nothrow) float[finite > 0 ? finite : 1]);
+  if (!sizes) return false;
+  double extent[3];
+  double median[3] = {};
+  for (int axis = 0; axis < 3; ++axis) {
+    extent[axis] = finite > 0 ? grid.hi[axis] - grid.lo[axis] : 0.0;
+    grid.origin[axis] = finite > 0 ? grid.lo[axis] : 0.0;
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < grid.count; ++i) {
+      const float* box = &grid.boxes[6 * static_cast<uint64_t>(i)];
+      if (FiniteBox(box)) sizes[n++] = box[3 + axis] - box[axis];
+    }
+    if (n > 0) {
+      std::nth_element(sizes.get(), sizes.get() + n / 2, sizes.get() + n);
+      median[axis] = sizes[n / 2];
+    }
+  }
+  double base = std::max({median[0], median[1], median[2]});
+  if (!(base > 0.0)) base = std::max({extent[0], extent[1], extent[2]});
+  if (!(base > 0.0)) base = 1.0;
+  for (int axis = 0; axis < 3; ++axis) grid.cell[axis] = std::max(base, median[axis]);
+  // The growth that keeps all but a few triangles within two cells on every axis: each
+  // triangle's largest extent in cells, and the few largest of those set the least growth.
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < grid.count; ++i) {
+    const float* box = &grid.boxes[6 * static_cast<uint64_t>(i)];
+    if (!FiniteBox(box)) continue;
+    double cells = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+      cells = std::max(cells, (static_cast<double>(box[3 + axis]) - box[axis]) / grid.cell[axis]);
+    }
+    sizes[n++] = static_cast<float>(cells);
+  }
+  const uint32_t fewLarge = grid.count / 64 + 16;
+  double growth = 1.0;
+  if (n > fewLarge) {
+    std::nth_element(sizes.get(), sizes.get() + (n - 1 - fewLarge), sizes.get() + n);
+    growth = std::max(1.0, 0.5 * 1.0001 * sizes[n - 1 - fewLarge]);
+  }
+  const double budget = kCellsPerTriangle * grid.count;
   for (;;) {
     double cells = 1.0;
     for (int axis = 0; axis < 3; ++axis) {
-      const double n = std::min(std::ceil(extent[axis] / cell), 1048576.0);
-      grid.dims[axis] = std::max(1, static_cast<int32_t>(n));
+      const double d = std::min(std::ceil(extent[axis] / (growth * grid.cell[axis])), 1048576.0);
+      grid.dims[axis] = std::max(1, static_cast<int32_t>(d));
       cells *= grid.dims[axis];
     }
-    if (cells <= maxCells) break;
-    cell *= 1.25;
+    if (cells <= budget) break;
+    growth *= 1.25;
   }
-  grid.inverseCell = 1.0 / cell;
+  for (int axis = 0; axis < 3; ++axis) {
+    grid.cell[axis] *= growth;
+    grid.inverseCell[axis] = 1.0 / grid.cell[axis];
+  }
+  return true;
 }
 
 TriGrid* BuildGrid(const MeshShape& mesh, uint32_t count) {
   auto grid = std::unique_ptr<TriGrid>(new (std::nothrow) TriGrid{});
   if (grid == nullptr) return nullptr;
+  uint64_t& bytes = grid->bytes;
+  bytes = sizeof(TriGrid);
   grid->count = count;
-  grid->tris.reset(new (std::nothrow) MeshTri*[count]);
-  grid->found.reset(new (std::nothrow) uint32_t[count]);
-  grid->mark.reset(new (std::nothrow) uint32_t[count]());
-  grid->always.reset(new (std::nothrow) uint32_t[count]);
-  if (!grid->tris || !grid->found || !grid->mark || !grid->always) return nullptr;
+  grid->tris = Array<MeshTri*>(count, bytes);
+  grid->boxes = Array<float>(6 * static_cast<uint64_t>(count), bytes);
+  grid->found = Array<uint32_t>(count, bytes);
+  grid->always = Array<uint32_t>(count, bytes);
+  const uint64_t words = (static_cast<uint64_t>(count) + 63) / 64;
+  grid->taken = Array<uint64_t>(words, bytes);
+  if (!grid->tris || !grid->boxes || !grid->found || !grid->always || !grid->taken) {
+    return nullptr;
+  }
+  std::fill(grid->taken.get(), grid->taken.get() + words, uint64_t{0});
 
-  Box bounds{};
-  double sizeSum = 0.0;
   uint32_t finite = 0;
   uint32_t i = 0;
-  for (MeshTri* tri = mesh.tris.head; tri != nullptr; tri = tri->link.next) {
-    grid->tris[i++] = tri;
-    if (!Finite(tri->corner1) || !Finite(tri->corner2) || !Finite(tri->corner3)) continue;
-    const Box box = TriangleBox(*tri);
-    double size = 0.0;
+  for (MeshTri* tri = mesh.tris.head; tri != nullptr; tri = tri->link.next, ++i) {
+    grid->tris[i] = tri;
+    float* box = &grid->boxes[6 * static_cast<uint64_t>(i)];
+    StoreBox(*tri, box);
+    if (!FiniteBox(box)) continue;
     for (int axis = 0; axis < 3; ++axis) {
-      bounds.lo[axis] = finite == 0 ? box.lo[axis] : std::min(bounds.lo[axis], box.lo[axis]);
-      bounds.hi[axis] = finite == 0 ? box.hi[axis] : std::max(bounds.hi[axis], box.hi[axis]);
-      size = std::max(size, box.hi[axis] - box.lo[axis]);
+      grid->lo[axis] = finite == 0 ? box[axis] : std::min<double>(grid->lo[axis], box[axis]);
+      grid->hi[axis] =
+          finite == 0 ? box[3 + axis] : std::max<double>(grid->hi[axis], box[3 + axis]);
     }
-    sizeSum += size;
     ++finite;
   }
   for (int axis = 0; axis < 3; ++axis) {
-    grid->lo[axis] = finite > 0 ? bounds.lo[axis] : 1.0;
-    grid->hi[axis] = finite > 0 ? bounds.hi[axis] : 0.0;
-    grid->reach[axis] = std::max(std::fabs(bounds.lo[axis]), std::fabs(bounds.hi[axis]));
+    if (finite == 0) grid->lo[axis] = 1.0, grid->hi[axis] = 0.0;
+    grid->reach[axis] =
+        finite > 0 ? std::max(std::fabs(grid->lo[axis]), std::fabs(grid->hi[axis])) : 0.0;
   }
-  ChooseCells(*grid, bounds, finite > 0 ? sizeSum / finite : 0.0, count);
+  if (!ChooseCells(*grid, finite)) return nullptr;
 
-  // Two passes over the triangles: count per cell, then fill. Filling in list order keeps
-  // every cell's positions ascending.
+  // Count per cell, then fill in list order, which keeps every cell's positions ascending.
   const auto cells =
       static_cast<uint32_t>(static_cast<int64_t>(grid->dims[0]) * grid->dims[1] * grid->dims[2]);
-  grid->first.reset(new (std::nothrow) uint32_t[cells + 1]());
+  grid->first = Array<uint32_t>(static_cast<uint64_t>(cells) + 1, bytes);
   if (!grid->first) return nullptr;
-  auto inCells = [&](uint32_t k, CellRange& range) {
-    const MeshTri& tri = *grid->tris[k];
-    if (!Finite(tri.corner1) || !Finite(tri.corner2) || !Finite(tri.corner3)) return false;
-    range = RangeOf(*grid, TriangleBox(tri));
-    return range.Cells() <= kMaxCellsPerTriangle;
-  };
-  uint64_t total = 0;
+  std::fill(grid->first.get(), grid->first.get() + cells + 1, 0u);
+  uint32_t kept = 0;
   for (uint32_t k = 0; k < count; ++k) {
-    CellRange r;
-    if (!inCells(k, r)) {
+    const float* box = &grid->boxes[6 * static_cast<uint64_t>(k)];
+    if (!Kept(*grid, box)) {
       grid->always[grid->alwaysCount++] = k;
       continue;
     }
-    for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z)
-      for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
-        for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) ++grid->first[CellIndex(*grid, x, y, z) + 1];
-    total += static_cast<uint64_t>(r.Cells());
+    ++grid->first[HomeCell(*grid, box) + 1];
+    ++kept;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double centre = 0.5 * (static_cast<double>(box[axis]) + box[3 + axis]);
+      grid->loose[axis] = std::max({grid->loose[axis], box[3 + axis] - centre, centre - box[axis]});
+    }
   }
-  if (total > std::numeric_limits<uint32_t>::max()) return nullptr;
   for (uint32_t c = 0; c < cells; ++c) grid->first[c + 1] += grid->first[c];
-  grid->entries.reset(new (std::nothrow) uint32_t[total > 0 ? total : 1]);
+  grid->entries = Array<uint32_t>(kept, bytes);
   if (!grid->entries) return nullptr;
   // Fill from a copy of the run starts, advanced as entries go in.
   std::unique_ptr<uint32_t[]> next(new (std::nothrow) uint32_t[cells]);
   if (!next) return nullptr;
   std::copy(grid->first.get(), grid->first.get() + cells, next.get());
   for (uint32_t k = 0; k < count; ++k) {
-    CellRange r;
-    if (!inCells(k, r)) continue;
-    for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z)
-      for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
-        for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x)
-          grid->entries[next[CellIndex(*grid, x, y, z)]++] = k;
+    const float* box = &grid->boxes[6 * static_cast<uint64_t>(k)];
+    if (Kept(*grid, box)) grid->entries[next[HomeCell(*grid, box)]++] = k;
   }
   return grid.release();
 }
@@ -215,6 +251,158 @@ bool PureTranslation(const Matrix4& m) {
          std::isfinite(m.at(3, 2));
 }
 
+// One query: the segment p0–p1 in local coordinates, how far from it (per axis) a triangle's
+// box may lie and how far (in any direction) the triangle itself, and what it took.
+struct Query {
+  TriGrid& grid;
+  double p0[3] = {};
+  double p1[3] = {};
+  double widen[3] = {};  // per axis: the query's reach and the rounding slack
+  double within = 0.0;   // the same as a distance: reach times the largest scale, and slack
+  uint32_t found = 0;
+  uint32_t least = std::numeric_limits<uint32_t>::max();
+  uint32_t most = 0;
+
+  // Triangle i, if its box meets lo..hi (a piece of the segment, widened) and the sphere
+  // around its box comes within reach of the segment.
+  void Consider(uint32_t i, const double lo[3], const double hi[3]) {
+    const float* box = &grid.boxes[6 * static_cast<uint64_t>(i)];
+    if (!(box[3] >= lo[0] && box[0] <= hi[0] && box[4] >= lo[1] && box[1] <= hi[1] &&
+          box[5] >= lo[2] && box[2] <= hi[2])) {
+      return;
+    }
+    // Distance from the box's centre to the segment against the box's half diagonal.
+    double centre[3], half[3], along[3], offset[3];
+    double dd = 0.0, od = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+      centre[axis] = 0.5 * (static_cast<double>(box[axis]) + box[3 + axis]);
+      half[axis] = 0.5 * (static_cast<double>(box[3 + axis]) - box[axis]);
+      along[axis] = p1[axis] - p0[axis];
+      offset[axis] = centre[axis] - p0[axis];
+      dd += along[axis] * along[axis];
+      od += offset[axis] * along[axis];
+    }
+    const double t = dd > 0.0 ? std::clamp(od / dd, 0.0, 1.0) : 0.0;
+    double gap = 0.0, radius = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double g = offset[axis] - t * along[axis];
+      gap += g * g;
+      radius += half[axis] * half[axis];
+    }
+    const double limit = std::sqrt(radius) + within;
+    if (gap > limit * limit) return;
+    Take(i);
+  }
+  void Take(uint32_t i) {
+    grid.taken[i >> 6] |= uint64_t{1} << (i & 63);
+    grid.found[found++] = i;
+    least = std::min(least, i);
+    most = std::max(most, i);
+  }
+  // Leaves found[0, found) ascending and every bit clear again: by walking the bits of the
+  // range when the positions lie close together, by sorting them when they are spread out.
+  void Order() {
+    if (found == 0) return;
+    const uint32_t firstWord = least >> 6, lastWord = most >> 6;
+    if (lastWord - firstWord <= 2 * found + 16) {
+      uint32_t n = 0;
+      for (uint32_t w = firstWord; w <= lastWord; ++w) {
+        for (uint64_t bits = grid.taken[w]; bits != 0; bits &= bits - 1) {
+          grid.found[n++] = (w << 6) + static_cast<uint32_t>(std::countr_zero(bits));
+        }
+        grid.taken[w] = 0;
+      }
+      return;
+    }
+    std::sort(grid.found.get(), grid.found.get() + found);
+    for (uint32_t k = 0; k < found; ++k) grid.taken[grid.found[k] >> 6] = 0;
+  }
+
+  // The cells along the segment, in layers across its major axis: each layer takes the piece
+  // of the segment that comes within reach of it (widened further by how far a triangle's
+  // box reaches beyond its cell), and the cells of the layer within reach of that piece. Any
+  // triangle within reach of the segment is within reach of the piece of its own cell's layer,
+  // so none that can be touched is missed.
+  void WalkCells() {
+    double search[3];
+    for (int axis = 0; axis < 3; ++axis) search[axis] = widen[axis] + grid.loose[axis];
+    // The part of the segment within reach of the triangles' box: t0..t1.
+    double t0 = 0.0, t1 = 1.0;
+    for (int axis = 0; axis < 3 && t0 <= t1; ++axis) {
+      const double lo = grid.lo[axis] - 1.001 * widen[axis];
+      const double hi = grid.hi[axis] + 1.001 * widen[axis];
+      const double d = p1[axis] - p0[axis];
+      if (d == 0.0) {
+        if (!(p0[axis] >= lo && p0[axis] <= hi)) t1 = -1.0;
+        continue;
+      }
+      double ta = (lo - p0[axis]) / d, tb = (hi - p0[axis]) / d;
+      if (ta > tb) std::swap(ta, tb);
+      t0 = std::max(t0, ta);
+      t1 = std::min(t1, tb);
+    }
+    if (!(t0 <= t1)) return;
+    double q0[3], q1[3];
+    int major = 0;
+    double longest = -1.0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double d = p1[axis] - p0[axis];
+      q0[axis] = p0[axis] + t0 * d;
+      q1[axis] = p0[axis] + t1 * d;
+      const double cells = std::fabs(q1[axis] - q0[axis]) * grid.inverseCell[axis];
+      if (cells > longest) longest = cells, major = axis;
+    }
+    // A segment that crosses only a few cells is searched as one piece; a longer one in
+    // layers, so that its search stays close to it.
+    const bool layered = longest > 3.0;
+    const double span = q1[major] - q0[major];
+    const double segLo = std::min(q0[major], q1[major]), segHi = std::max(q0[major], q1[major]);
+    const int32_t firstLayer = layered ? CellOf(grid, major, segLo - search[major]) : 0;
+    const int32_t lastLayer = layered ? CellOf(grid, major, segHi + search[major]) : 0;
+    // A layer's bounds, widened past the rounding of the cell arithmetic.
+    const double edge = 1e-6 * grid.cell[major] + 1e-12 * std::fabs(grid.origin[major]);
+    for (int32_t layer = firstLayer; layer <= lastLayer; ++layer) {
+      const double below = layer == 0 || !layered
+                               ? -kInfinity
+                               : grid.origin[major] + layer * grid.cell[major] - edge;
+      const double above = layer == grid.dims[major] - 1 || !layered
+                               ? kInfinity
+                               : grid.origin[major] + (layer + 1) * grid.cell[major] + edge;
+      const double from = std::max(segLo, below - search[major]);
+      const double to = std::min(segHi, above + search[major]);
+      if (from > to) continue;
+      double ta = 0.0, tb = 1.0;
+      if (span != 0.0) {
+        ta = std::clamp((from - q0[major]) / span, 0.0, 1.0);
+        tb = std::clamp((to - q0[major]) / span, 0.0, 1.0);
+      }
+      double lo[3], hi[3];
+      int32_t cellLo[3], cellHi[3];
+      for (int axis = 0; axis < 3; ++axis) {
+        const double d = q1[axis] - q0[axis];
+        const double a = q0[axis] + ta * d, b = q0[axis] + tb * d;
+        lo[axis] = std::min(a, b);
+        hi[axis] = std::max(a, b);
+        cellLo[axis] = CellOf(grid, axis, lo[axis] - search[axis]);
+        cellHi[axis] = CellOf(grid, axis, hi[axis] + search[axis]);
+        lo[axis] -= widen[axis];
+        hi[axis] += widen[axis];
+      }
+      if (layered) cellLo[major] = cellHi[major] = layer;
+      for (int32_t z = cellLo[2]; z <= cellHi[2]; ++z) {
+        for (int32_t y = cellLo[1]; y <= cellHi[1]; ++y) {
+          uint32_t c = CellIndex(grid, cellLo[0], y, z);
+          for (int32_t x = cellLo[0]; x <= cellHi[0]; ++x, ++c) {
+            for (uint32_t k = grid.first[c]; k < grid.first[c + 1]; ++k) {
+              Consider(grid.entries[k], lo, hi);
+            }
+          }
+        }
+      }
+    }
+  }
+};
+
 }  // namespace
 
 void TriGridFree(MeshShape& mesh) {
@@ -222,69 +410,67 @@ void TriGridFree(MeshShape& mesh) {
   mesh.grid = nullptr;
 }
 
-bool TriGridQuery(const MeshShape& mesh, Vec3 s, Vec3 e, const Matrix4& matrix, Vec3 scale,
-                  TriCandidates& out) {
+uint64_t TriGridBytes(const MeshShape& mesh) {
+  return mesh.grid != nullptr ? mesh.grid->bytes : 0;
+}
+
+bool TriGridQuery(const MeshShape& mesh, Vec3 s, Vec3 e, float reach, const Matrix4& matrix,
+                  Vec3 scale, TriCandidates& out) {
   if (!PureTranslation(matrix) || !Finite(s) || !Finite(e) || !Finite(scale)) return false;
   if (!(scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f)) return false;
+  if (!(reach >= 0.0f && reach <= 1e6f)) return false;
   if (mesh.grid == nullptr) {
     const uint32_t count = GridWorthyCount(mesh);
     if (count == 0) return false;
     mesh.grid = BuildGrid(mesh, count);
     if (mesh.grid == nullptr) return false;
   }
-  TriGrid& grid = *mesh.grid;
+  Query query{*mesh.grid};
+  const TriGrid& grid = query.grid;
 
-  // Under a pure translation t a placed corner is the float sum c + t, then divided by the
-  // scale r, and the box test passes a triangle only if, per axis, its lowest corner less
-  // 1 is at most the segment's larger end and its highest plus 1 at least the smaller end.
-  // Undone in local coordinates that is lo <= (max + 1) r - t and hi >= (min - 1) r - t,
-  // up to the float roundings of the placement, the division and the margin; the slack
-  // covers those with room to spare (each is within 2^-24 of the magnitudes involved).
-  Box want;
+  // In local coordinates. A triangle's corner c is tested as (c + t) / r in float, so the
+  // local image of a point u of the query's space is u r - t. What the per-triangle code can
+  // find on a triangle lies within reach of the segment (per axis in the query's space, so
+  // within reach times the largest scale in local distance), up to the float roundings of the
+  // placement, the division and the tests themselves; the slack covers those with room to
+  // spare (each is within a few 2^-24 of the magnitudes involved).
+  double slack = 0.0, largest = 0.0;
   for (int axis = 0; axis < 3; ++axis) {
     const double r = (&scale.x)[axis];
     const double t = matrix.at(3, axis);
     const double a = (&s.x)[axis];
     const double b = (&e.x)[axis];
     const double size =
-        grid.reach[axis] + std::fabs(t) + (std::max(std::fabs(a), std::fabs(b)) + 1.0) * r;
+        grid.reach[axis] + std::fabs(t) + (std::max(std::fabs(a), std::fabs(b)) + reach) * r;
     // Far beyond the float range the roundings are no longer relative: walk everything.
     if (!(size < 1e30 && size / r < 1e30)) return false;
-    const double slack = 1e-5 * size + 1e-30 * (1.0 + r);
-    want.lo[axis] = (std::min(a, b) - 1.0) * r - t - slack;
-    want.hi[axis] = (std::max(a, b) + 1.0) * r - t + slack;
+    query.p0[axis] = a * r - t;
+    query.p1[axis] = b * r - t;
+    const double axisSlack = 1e-5 * size + 1e-30 * (1.0 + r);
+    query.widen[axis] = reach * r + axisSlack;
+    slack += axisSlack;
+    largest = std::max(largest, r);
   }
+  query.within = reach * largest + slack;
 
-  uint32_t found = 0;
-  bool missed = false;
+  query.WalkCells();
+  // The triangles every query looks at; one that is not finite is always handed over.
+  double lo[3], hi[3];
   for (int axis = 0; axis < 3; ++axis) {
-    missed = missed || want.hi[axis] < grid.lo[axis] || want.lo[axis] > grid.hi[axis];
+    lo[axis] = std::min(query.p0[axis], query.p1[axis]) - query.widen[axis];
+    hi[axis] = std::max(query.p0[axis], query.p1[axis]) + query.widen[axis];
   }
-  const CellRange range = RangeOf(grid, want);
-  const int64_t cells = static_cast<int64_t>(grid.dims[0]) * grid.dims[1] * grid.dims[2];
-  // A segment whose box covers much of the grid gains nothing from it.
-  if (!missed && range.Cells() * 2 > cells) return false;
-  if (++grid.query == 0) {
-    std::fill(grid.mark.get(), grid.mark.get() + grid.count, 0u);
-    grid.query = 1;
-  }
-  for (int32_t z = range.lo[2]; !missed && z <= range.hi[2]; ++z) {
-    for (int32_t y = range.lo[1]; y <= range.hi[1]; ++y) {
-      for (int32_t x = range.lo[0]; x <= range.hi[0]; ++x) {
-        const uint32_t c = CellIndex(grid, x, y, z);
-        for (uint32_t k = grid.first[c]; k < grid.first[c + 1]; ++k) {
-          const uint32_t i = grid.entries[k];
-          if (grid.mark[i] == grid.query) continue;
-          grid.mark[i] = grid.query;
-          grid.found[found++] = i;
-        }
-      }
+  for (uint32_t k = 0; k < grid.alwaysCount; ++k) {
+    const uint32_t i = grid.always[k];
+    if (FiniteBox(&grid.boxes[6 * static_cast<uint64_t>(i)])) {
+      query.Consider(i, lo, hi);
+    } else {
+      query.Take(i);
     }
   }
-  for (uint32_t k = 0; k < grid.alwaysCount; ++k) grid.found[found++] = grid.always[k];
-  std::sort(grid.found.get(), grid.found.get() + found);
+  query.Order();
   out.index = grid.found.get();
-  out.count = found;
+  out.count = query.found;
   out.tris = grid.tris.get();
   return true;
 }

@@ -73,9 +73,9 @@ void RayVsEllipsoid(RayCast& ray, const EllipShape& shape, CollBody& body) {
 void RayVsMesh(RayCast& ray, const MeshShape& shape, CollBody& body, bool useGrid) {
   const Matrix4& place = body.worldMatrix;
   if (!SegmentMeshBoxOverlap(shape, ray.from, ray.to, place, Vec3{1.0f, 1.0f, 1.0f})) return;
-  // Only the triangles that can pass the box test below are visited, in list order; the
-  // others would be rejected before the ray record is touched.
-  ForEachNearTriangle(shape, ray.from, ray.to, place, Vec3{1.0f, 1.0f, 1.0f}, useGrid,
+  // Only the triangles the segment passes through are visited, in list order; no other
+  // triangle can hold the point where the ray meets its plane.
+  ForEachNearTriangle(shape, ray.from, ray.to, 0.0f, place, Vec3{1.0f, 1.0f, 1.0f}, useGrid,
                       [&](const MeshTri& tri, int32_t) {
                         const Vec3 a = Vec3TransformCoord(tri.corner1, place);
                         const Vec3 b = Vec3TransformCoord(tri.corner2, place);

@@ -1,12 +1,13 @@
 // The mesh search grid must not change a single result: sweeps and rays through the grid
 // are compared bit for bit with the plain walk over every triangle, on random meshes with
 // large offsets, slivers, degenerate and non-finite triangles, moved bodies and ellipsoids
-// of many sizes. The query itself is checked to hand over every triangle that passes the
-// box test, in list order, including segments placed right at a triangle box's reach.
+// of many sizes. The query itself is checked to hand over, in list order, every triangle
+// within reach of its segment, measured exactly, and few of those its box test would pass.
 #include "mesh/tri_grid.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -205,13 +206,108 @@ TEST_F(TriGridTest, SweepsAndRaysMatchThePlainWalkBitForBit) {
   EXPECT_GT(rayHits, 100);
 }
 
-// Every triangle that passes the box test is handed over, once, in list order; segments
-// are placed right at (and one float inside or outside) a triangle box's reach, where the
-// rounding of the placement and the division decides.
-TEST_F(TriGridTest, QueryHandsOverEveryTriangleThatPassesTheBoxTest) {
+// Distances in double, in the query's space, for checking what the query hands over.
+struct DVec {
+  double x, y, z;
+};
+DVec Sub(DVec a, DVec b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+DVec Add(DVec a, DVec b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+DVec Mul(double s, DVec a) {
+  return {s * a.x, s * a.y, s * a.z};
+}
+double Dot(DVec a, DVec b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+DVec Cross(DVec a, DVec b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// The point of triangle abc nearest to p (Real-Time Collision Detection 5.1.5).
+DVec ClosestOnTriangle(DVec p, DVec a, DVec b, DVec c) {
+  const DVec ab = Sub(b, a), ac = Sub(c, a), ap = Sub(p, a);
+  const double d1 = Dot(ab, ap), d2 = Dot(ac, ap);
+  if (d1 <= 0 && d2 <= 0) return a;
+  const DVec bp = Sub(p, b);
+  const double d3 = Dot(ab, bp), d4 = Dot(ac, bp);
+  if (d3 >= 0 && d4 <= d3) return b;
+  const double vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return Add(a, Mul(d1 / (d1 - d3), ab));
+  const DVec cp = Sub(p, c);
+  const double d5 = Dot(ab, cp), d6 = Dot(ac, cp);
+  if (d6 >= 0 && d5 <= d6) return c;
+  const double vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return Add(a, Mul(d2 / (d2 - d6), ac));
+  const double va = d3 * d6 - d5 * d4;
+  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) {
+    return Add(b, Mul((d4 - d3) / ((d4 - d3) + (d5 - d6)), Sub(c, b)));
+  }
+  const double denom = 1.0 / (va + vb + vc);
+  return Add(a, Add(Mul(vb * denom, ab), Mul(vc * denom, ac)));
+}
+
+// Squared distance between segments p0-p1 and q0-q1 (Real-Time Collision Detection 5.1.9).
+double SegmentSegmentSq(DVec p0, DVec p1, DVec q0, DVec q1) {
+  const DVec d1 = Sub(p1, p0), d2 = Sub(q1, q0), r = Sub(p0, q0);
+  const double a = Dot(d1, d1), e = Dot(d2, d2), f = Dot(d2, r);
+  double s = 0, t = 0;
+  if (a <= 1e-300 && e <= 1e-300) return Dot(r, r);
+  if (a <= 1e-300) {
+    t = std::clamp(f / e, 0.0, 1.0);
+  } else {
+    const double c = Dot(d1, r);
+    if (e <= 1e-300) {
+      s = std::clamp(-c / a, 0.0, 1.0);
+    } else {
+      const double b = Dot(d1, d2), denom = a * e - b * b;
+      s = denom != 0 ? std::clamp((b * f - c * e) / denom, 0.0, 1.0) : 0.0;
+      t = (b * s + f) / e;
+      if (t < 0) t = 0, s = std::clamp(-c / a, 0.0, 1.0);
+      if (t > 1) t = 1, s = std::clamp((b - c) / a, 0.0, 1.0);
+    }
+  }
+  const DVec gap = Sub(Add(p0, Mul(s, d1)), Add(q0, Mul(t, d2)));
+  return Dot(gap, gap);
+}
+
+// Distance between segment p0-p1 and triangle abc: zero where the segment crosses it, else
+// the least of its ends to the triangle and of it to the triangle's edges.
+double SegmentTriangleDistance(DVec p0, DVec p1, DVec a, DVec b, DVec c) {
+  const DVec n = Cross(Sub(b, a), Sub(c, a));
+  const double h0 = Dot(n, Sub(p0, a)), h1 = Dot(n, Sub(p1, a));
+  if ((h0 <= 0 && h1 >= 0) || (h0 >= 0 && h1 <= 0)) {
+    if (h0 != h1) {
+      const DVec x = Add(p0, Mul(h0 / (h0 - h1), Sub(p1, p0)));
+      const DVec in = ClosestOnTriangle(x, a, b, c);
+      if (Dot(Sub(in, x), Sub(in, x)) < 1e-24 * (1 + Dot(x, x))) return 0.0;
+    }
+  }
+  double best = std::numeric_limits<double>::infinity();
+  for (DVec p : {p0, p1}) {
+    const DVec q = Sub(ClosestOnTriangle(p, a, b, c), p);
+    best = std::min(best, Dot(q, q));
+  }
+  best = std::min({best, SegmentSegmentSq(p0, p1, a, b), SegmentSegmentSq(p0, p1, b, c),
+                   SegmentSegmentSq(p0, p1, c, a)});
+  return std::sqrt(best);
+}
+
+DVec UnitSpace(Vec3 local, Vec3 placement, Vec3 r) {
+  return {(double(local.x) + placement.x) / r.x, (double(local.y) + placement.y) / r.y,
+          (double(local.z) + placement.z) / r.z};
+}
+
+// Every triangle within reach of the segment (the unit sphere's reach for a sweep, nothing
+// for a ray), measured exactly, is handed over, once, in list order: the per-triangle code can
+// find something only on those. And it is a search: long segments over a mesh are handed far
+// fewer triangles than their box test would pass.
+TEST_F(TriGridTest, QueryHandsOverEveryTriangleWithinReachOfTheSegment) {
   uint64_t handed = 0;
-  uint64_t total = 0;
-  int walked = 0;
+  uint64_t boxPassed = 0;
+  uint64_t within = 0;
   for (const MeshCase& c : kMeshes) {
     SCOPED_TRACE(c.name);
     MeshFreeTriangles(Mesh());
@@ -223,31 +319,20 @@ TEST_F(TriGridTest, QueryHandsOverEveryTriangleThatPassesTheBoxTest) {
     });
     const Matrix4 place = Matrix4Translation(c.placement.x, c.placement.y, c.placement.z);
     for (int k = 0; k < 400; ++k) {
-      const float size = std::exp(rng.Uniform(std::log(0.1f), std::log(5.0f)));
-      const Vec3 r{size, rng.Chance(50) ? size : rng.Uniform(0.1f, 5), size};
-      // A segment ending exactly at the reach of a random triangle's box on one side of
-      // one axis, give or take one float.
+      const bool ray = rng.Chance(30);
+      const float size = ray ? 1.0f : std::exp(rng.Uniform(std::log(0.1f), std::log(5.0f)));
+      const Vec3 r =
+          ray ? Vec3{1, 1, 1} : Vec3{size, rng.Chance(50) ? size : rng.Uniform(0.1f, 5), size};
+      const float reach = ray ? 0.0f : 1.0f;
+      // From near a random triangle, a short step, or a long one across the mesh.
       const MeshTri& t = tris[rng.Next() % (tris.size() - 1)];
-      const Vec3 a = Vec3Div(Vec3TransformCoord(t.corner1, place), r);
-      const Vec3 b = Vec3Div(Vec3TransformCoord(t.corner2, place), r);
-      const Vec3 d = Vec3Div(Vec3TransformCoord(t.corner3, place), r);
-      Vec3 s = Vec3Scale(1.0f / 3, Vec3Add(a, Vec3Add(b, d)));
-      const int axis = static_cast<int>(rng.Next() % 3);
-      float& at = (&s.x)[axis];
-      const float lo = std::fmin(std::fmin((&a.x)[axis], (&b.x)[axis]), (&d.x)[axis]);
-      const float hi = std::fmax(std::fmax((&a.x)[axis], (&b.x)[axis]), (&d.x)[axis]);
-      at = rng.Chance(50) ? lo - 1.0f : hi + 1.0f;
-      const uint32_t nudge = rng.Next() % 3;
-      if (nudge == 1) at = std::nextafter(at, std::numeric_limits<float>::infinity());
-      if (nudge == 2) at = std::nextafter(at, -std::numeric_limits<float>::infinity());
-      const Vec3 e = rng.Chance(50) ? s : Vec3Add(s, rng.Point({-1, -1, -1}, {1, 1, 1}));
+      const Vec3 at = Vec3Div(Vec3TransformCoord(t.corner1, place), r);
+      const Vec3 s = Vec3Add(at, rng.Point({-2, -2, -2}, {2, 2, 2}));
+      const float stride = rng.Chance(50) ? 2.0f : 4 * c.span / size;
+      const Vec3 e = Vec3Add(s, rng.Point({-stride, -stride, -stride}, {stride, stride, stride}));
 
       TriCandidates near;
-      // A segment box over much of the mesh leaves it to the walk.
-      if (!TriGridQuery(Mesh(), s, e, place, r, near)) {
-        ++walked;
-        continue;
-      }
+      ASSERT_TRUE(TriGridQuery(Mesh(), s, e, reach, place, r, near));
       std::vector<bool> given(tris.size(), false);
       for (uint32_t n = 0; n < near.count; ++n) {
         if (n > 0) {
@@ -256,21 +341,26 @@ TEST_F(TriGridTest, QueryHandsOverEveryTriangleThatPassesTheBoxTest) {
         ASSERT_LT(near.index[n], tris.size());
         given[near.index[n]] = true;
       }
-      for (size_t i = 0; i < tris.size(); ++i) {
+      const DVec ds{s.x, s.y, s.z}, de{e.x, e.y, e.z};
+      for (size_t i = 0; i + 1 < tris.size(); ++i) {  // the last one is not finite
+        const double gap = SegmentTriangleDistance(
+            ds, de, UnitSpace(tris[i].corner1, c.placement, r),
+            UnitSpace(tris[i].corner2, c.placement, r), UnitSpace(tris[i].corner3, c.placement, r));
+        if (gap <= reach * (1 + 1e-6)) {
+          ASSERT_TRUE(given[i]) << "triangle " << i << " at " << gap;
+          ++within;
+        }
         const Vec3 ta = Vec3Div(Vec3TransformCoord(tris[i].corner1, place), r);
         const Vec3 tb = Vec3Div(Vec3TransformCoord(tris[i].corner2, place), r);
         const Vec3 tc = Vec3Div(Vec3TransformCoord(tris[i].corner3, place), r);
-        if (SegmentTriBoxOverlap(s, e, ta, tb, tc)) {
-          ASSERT_TRUE(given[i]) << "triangle " << i;
-        }
+        boxPassed += SegmentTriBoxOverlap(s, e, ta, tb, tc);
       }
+      ASSERT_TRUE(given.back()) << "a triangle that is not finite is always handed over";
       handed += near.count;
-      total += tris.size();
     }
   }
-  // And it is a search: far fewer than all of them, for nearly every segment.
-  EXPECT_LT(handed * 5, total);
-  EXPECT_LT(walked, 200);
+  EXPECT_GT(within, 1000u);
+  EXPECT_LT(handed * 2, boxPassed);
 }
 
 TEST_F(TriGridTest, AddingATriangleRebuildsTheGrid) {
@@ -280,10 +370,10 @@ TEST_F(TriGridTest, AddingATriangleRebuildsTheGrid) {
   }
   const Matrix4 place;
   TriCandidates near;
-  ASSERT_TRUE(TriGridQuery(Mesh(), {50.5f, 5, 0}, {50.5f, 5, 0}, place, {1, 1, 1}, near));
+  ASSERT_TRUE(TriGridQuery(Mesh(), {50.5f, 5, 0}, {50.5f, 5, 0}, 1, place, {1, 1, 1}, near));
   EXPECT_EQ(near.count, 0u);
   Tri({50, 5, 0}, {50, 5, 1}, {51, 5, 0});
-  ASSERT_TRUE(TriGridQuery(Mesh(), {50.5f, 5, 0}, {50.5f, 5, 0}, place, {1, 1, 1}, near));
+  ASSERT_TRUE(TriGridQuery(Mesh(), {50.5f, 5, 0}, {50.5f, 5, 0}, 1, place, {1, 1, 1}, near));
   ASSERT_EQ(near.count, 1u);
   EXPECT_EQ(near.index[0], 100u);
   EXPECT_EQ(near.tris[100], Mesh().tris.tail);
@@ -296,20 +386,18 @@ TEST_F(TriGridTest, FallsBackToTheWalkWhereItCannotAnswer) {
     const auto x = static_cast<float>(i);
     Tri({x, 0, 0}, {x, 0, 1}, {x + 1, 0, 0});
   }
-  EXPECT_FALSE(TriGridQuery(Mesh(), s, s, Matrix4{}, {1, 1, 1}, near)) << "small mesh";
+  EXPECT_FALSE(TriGridQuery(Mesh(), s, s, 1, Matrix4{}, {1, 1, 1}, near)) << "small mesh";
   for (int i = 10; i < 100; ++i) {
     const auto x = static_cast<float>(i);
     Tri({x, 0, 0}, {x, 0, 1}, {x + 1, 0, 0});
   }
-  EXPECT_TRUE(TriGridQuery(Mesh(), s, s, Matrix4{}, {1, 1, 1}, near));
+  EXPECT_TRUE(TriGridQuery(Mesh(), s, s, 1, Matrix4{}, {1, 1, 1}, near));
   Matrix4 scaled;
   scaled.at(1, 1) = 2;
-  EXPECT_FALSE(TriGridQuery(Mesh(), s, s, scaled, {1, 1, 1}, near)) << "not a translation";
-  EXPECT_FALSE(TriGridQuery(Mesh(), s, s, Matrix4{}, {0, 1, 1}, near)) << "zero scale";
+  EXPECT_FALSE(TriGridQuery(Mesh(), s, s, 1, scaled, {1, 1, 1}, near)) << "not a translation";
+  EXPECT_FALSE(TriGridQuery(Mesh(), s, s, 1, Matrix4{}, {0, 1, 1}, near)) << "zero scale";
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_FALSE(TriGridQuery(Mesh(), s, {nan, 0, 0}, Matrix4{}, {1, 1, 1}, near)) << "NaN end";
-  EXPECT_FALSE(TriGridQuery(Mesh(), {-1000, 0, 0}, {1000, 0, 0}, Matrix4{}, {1, 1, 1}, near))
-      << "a segment across the whole mesh";
+  EXPECT_FALSE(TriGridQuery(Mesh(), s, {nan, 0, 0}, 1, Matrix4{}, {1, 1, 1}, near)) << "NaN end";
 }
 
 }  // namespace
