@@ -46,6 +46,8 @@ struct CollPass {
   CollHit* nearest = nullptr;
   CollBody* body = nullptr;
   List<CollHit> hits;
+  /// A contact of this pass could not be allocated: the body must not go beyond the start.
+  uint8_t lostContact = 0;
 };
 
 }  // namespace ovoid

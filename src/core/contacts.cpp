@@ -1,5 +1,6 @@
 #include "core/contacts.h"
 
+#include <cmath>
 #include <new>
 
 namespace ovoid {
@@ -33,6 +34,14 @@ double DistanceSq(Vec3 a, Vec3 b) {
   return dx * dx + dy * dy + dz * dz;
 }
 
+// A contact with a value that is not finite would carry the fault of one body (a NaN it was
+// handed, coordinates that overflow) into the results of another: it is never recorded.
+bool AllFinite(const CollHit& hit) {
+  return std::isfinite(hit.toi) && IsFinite(hit.centre) && IsFinite(hit.stopPos) &&
+         IsFinite(hit.hitPos) && IsFinite(hit.hitNormal) && IsFinite(hit.slidePoint) &&
+         IsFinite(hit.corner1) && IsFinite(hit.corner2) && IsFinite(hit.corner3);
+}
+
 bool IsPassThrough(const CollHit& hit) {
   return hit.rule != nullptr && IsPassThroughRule(*hit.rule);
 }
@@ -40,9 +49,12 @@ bool IsPassThrough(const CollHit& hit) {
 }  // namespace
 
 void InsertHit(World& world, CollPass& pass, CollHit* hit) {
-  if (hit == nullptr) return;
+  if (hit == nullptr) {
+    pass.lostContact = 1;
+    return;
+  }
   // Nearer test: equal times lose.
-  if (pass.nearest != nullptr && !(hit->toi < pass.nearest->toi)) {
+  if (!AllFinite(*hit) || (pass.nearest != nullptr && !(hit->toi < pass.nearest->toi))) {
     delete hit;
     return;
   }
@@ -52,6 +64,7 @@ void InsertHit(World& world, CollPass& pass, CollHit* hit) {
   if (IsPassThrough(*hit)) {
     CollPass* record = NewPass(world, body);
     if (record == nullptr) {
+      pass.lostContact = 1;
       delete hit;
       return;
     }
@@ -97,9 +110,22 @@ void RemoveHit(CollPass& pass, CollHit* hit) {
 CollPass* NewPass(World& world, CollBody& body) {
   auto* pass = new (std::nothrow) CollPass{};
   if (pass == nullptr) return nullptr;
+  return AppendPass(world, body, pass);
+}
+
+CollPass* AppendPass(World& world, CollBody& body, CollPass* pass) {
   pass->passNo = world.passNumber;
   pass->body = &body;
   ListAppend(pass, body.passes);
+  return pass;
+}
+
+CollPass* TakeOldestPass(List<CollPass>& list) {
+  CollPass* pass = list.head;
+  if (pass == nullptr) return nullptr;
+  ListRemove(pass, list);
+  while (pass->hits.head != nullptr) RemoveHit(*pass, pass->hits.head);
+  *pass = CollPass{};
   return pass;
 }
 

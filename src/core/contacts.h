@@ -14,7 +14,9 @@ void InitHit(const World& world, CollHit& hit, CollRule* rule, CollBody* other, 
              Vec3 centre, Vec3 hitPos, Vec3 hitNormal, Vec3 shapeOffset, float toi);
 
 /// Hands hit to the mover's current pass record, which keeps it (as its nearest, or in a
-/// pass-through record of its own) or frees it.
+/// pass-through record of its own) or frees it. A null hit (one that could not be
+/// allocated), or a pass-through record that cannot be, marks the pass as having lost a
+/// contact.
 void InsertHit(World& world, CollPass& pass, CollHit* hit);
 
 /// Unlinks and frees one contact of pass, electing a new nearest if it was the nearest.
@@ -23,6 +25,14 @@ void RemoveHit(CollPass& pass, CollHit* hit);
 /// A zeroed pass record numbered passNumber, appended to the body's current-run list.
 /// Null if memory ran out.
 CollPass* NewPass(World& world, CollBody& body);
+
+/// Numbers pass (zeroed, in no list) passNumber and appends it to the body's current-run
+/// list; returns it.
+CollPass* AppendPass(World& world, CollBody& body, CollPass* pass);
+
+/// Takes the head record out of list, frees its contacts and zeroes it for use again; null
+/// when the list is empty.
+CollPass* TakeOldestPass(List<CollPass>& list);
 
 /// Removes pass from list (the body's current-run or previous-run list), frees its
 /// contacts and the record.

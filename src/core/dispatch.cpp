@@ -5,6 +5,7 @@
 
 #include "ellipsoid/ellip_shape.h"
 #include "ellipsoid/ellip_sweep.h"
+#include "ellipsoid/pair_index.h"
 #include "mesh/mesh_shape.h"
 #include "mesh/mesh_sweep.h"
 #include "motion/ray.h"
@@ -36,6 +37,10 @@ void SweepPair(World& world, CollRule& rule, CollShape& source, CollShape& desti
   }
   if (destination.kind == kEllipsoid) SweepEllipEllip(world, rule, source, destination);
   if (destination.kind == kMesh) SweepEllipMesh(world, rule, source, destination);
+}
+
+bool IndexedRulePass(World& world, CollRule& rule) {
+  return RulePassIndexed(world, rule);
 }
 
 void RunResponsePass(World& world) {

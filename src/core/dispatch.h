@@ -16,6 +16,10 @@ void DestroyShape(CollShape* shape);
 /// Hands one (mover, obstacle) pair to the sweep of the obstacle's kind.
 void SweepPair(World& world, CollRule& rule, CollShape& source, CollShape& destination);
 
+/// Runs an ellipsoid rule's pass through its pair index; false, having swept nothing, when
+/// the index cannot get its memory.
+bool IndexedRulePass(World& world, CollRule& rule);
+
 /// Answers the nearest contact of every active body that has one.
 void RunResponsePass(World& world);
 

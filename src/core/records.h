@@ -57,6 +57,7 @@ struct TypeMember {
   CollShape* shape = nullptr;
   int32_t typeId = 0;
   CollBody* body = nullptr;
+  uint32_t slot = 0;  ///< its position in its list while the pair index runs a rule
 };
 
 /// An active object's place on the collision stack.

@@ -16,14 +16,19 @@ T* Allocate() {
   return new (std::nothrow) T{};
 }
 
-TypeMember* NewMember(World& world, CollBody* body, CollShape* shape) {
+// A membership entry for shape, not yet in any list; null if memory ran out.
+TypeMember* NewMember(CollBody* body, CollShape* shape) {
   auto* member = Allocate<TypeMember>();
   if (member == nullptr) return nullptr;
   member->shape = shape;
   member->typeId = body->typeId;
   member->body = body;
-  ListAppend(member, MemberList(world, shape->kind, body->typeId));
   return member;
+}
+
+void LinkMember(World& world, TypeMember* member) {
+  member->shape->member = member;
+  ListAppend(member, MemberList(world, member->shape->kind, member->typeId));
 }
 
 void FreeActiveLinkOf(World& world, uint32_t number) {
@@ -123,37 +128,70 @@ void AddObjShape(World& world, uint32_t number, uint32_t shapeKind) {
   if (shapeKind != kEllipsoid && shapeKind != kMesh) return;
   CollShape* shape = NewShape(static_cast<int16_t>(shapeKind));
   if (shape == nullptr) return;
-  AttachShape(world, obj->body, shape);
+  if (!AttachShape(world, obj->body, shape)) DestroyShape(shape);
 }
 
-void AttachShape(World& world, CollBody* body, CollShape* shape) {
-  shape->member = body->activeBody != nullptr ? NewMember(world, body, shape) : nullptr;
+bool AttachShape(World& world, CollBody* body, CollShape* shape) {
+  TypeMember* member = nullptr;
+  if (body->activeBody != nullptr) {
+    member = NewMember(body, shape);
+    if (member == nullptr) return false;
+  }
+  shape->member = nullptr;
   shape->body = body;
   ListAppend(shape, body->shapes);
+  if (member != nullptr) LinkMember(world, member);
+  return true;
 }
 
 void ActivateObj(World& world, uint32_t number) {
   CollObj* obj = CheckObjNumber(world, number);
   if (obj == nullptr) return;
-  auto* link = Allocate<ActiveLink>();
-  if (link == nullptr) return;  // the object keeps its place on the stack
-  FreeActiveLinkOf(world, number);
+  // Activating an active object moves its link to the end of the stack; nothing to allocate.
+  ActiveLink* link = world.activeTable[number];
+  if (link != nullptr) {
+    if (!ActivateBody(world, obj->body)) return;
+    RemoveActiveLink(world, link);
+  } else {
+    link = Allocate<ActiveLink>();
+    if (link == nullptr) return;
+    if (!ActivateBody(world, obj->body)) {
+      delete link;
+      return;
+    }
+  }
   link->obj = obj;
   world.activeTable[number] = link;
   ListAppend(link, world.activeList);
-  ActivateBody(world, obj->body);
 }
 
-void ActivateBody(World& world, CollBody* body) {
-  if (body->activeBody != nullptr) return;
+bool ActivateBody(World& world, CollBody* body) {
+  if (body->activeBody != nullptr) return true;
+  // Everything first, linked only once it all exists: a body is either active with every
+  // shape in its membership list, or not active at all.
   auto* bodyLink = Allocate<ActiveBodyLink>();
-  if (bodyLink == nullptr) return;
+  if (bodyLink == nullptr) return false;
+  List<TypeMember> made;
+  for (CollShape* shape = body->shapes.head; shape != nullptr; shape = shape->link.next) {
+    TypeMember* member = NewMember(body, shape);
+    if (member == nullptr) {
+      while (TypeMember* done = made.head) {
+        ListRemove(done, made);
+        delete done;
+      }
+      delete bodyLink;
+      return false;
+    }
+    ListAppend(member, made);
+  }
   bodyLink->body = body;
   ListAppend(bodyLink, world.activeBodyList);
   body->activeBody = bodyLink;
-  for (CollShape* shape = body->shapes.head; shape != nullptr; shape = shape->link.next) {
-    shape->member = NewMember(world, body, shape);
+  while (TypeMember* member = made.head) {
+    ListRemove(member, made);
+    LinkMember(world, member);
   }
+  return true;
 }
 
 void DeActivateObj(World& world, uint32_t number) {

@@ -22,9 +22,13 @@ int32_t PeekCollisionStack(World& world);
 
 void DestroyObj(World& world, CollObj* obj);
 void DestroyBody(World& world, CollBody* body);
-void ActivateBody(World& world, CollBody* body);
+/// Puts the body and every one of its shapes on the run's lists; false, with nothing
+/// changed, if memory ran out.
+bool ActivateBody(World& world, CollBody* body);
 void DeactivateBody(World& world, CollBody* body);
-void AttachShape(World& world, CollBody* body, CollShape* shape);
+/// Appends shape to the body, and to its membership list if the body is active; false, with
+/// nothing changed, if memory ran out.
+bool AttachShape(World& world, CollBody* body, CollShape* shape);
 /// Takes link off the collision stack and out of activeTable; the caller frees it.
 void RemoveActiveLink(World& world, ActiveLink* link);
 

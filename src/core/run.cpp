@@ -1,24 +1,46 @@
 #include "core/run.h"
 
+#include <new>
+
 #include "core/contacts.h"
 #include "core/dispatch.h"
 #include "core/rules.h"
 
 namespace ovoid {
 
+namespace {
+
+// The bodies still moving after the last pass allowed stop where their current pass starts,
+// which the pass before swept: never beyond what was checked.
+void HoldMoversAtStart(World& world) {
+  for (ActiveBodyLink* link = world.activeBodyList.head; link != nullptr; link = link->link.next) {
+    CollPass* newest = link->body->passes.tail;
+    if (newest != nullptr && newest->passNo == world.passNumber) newest->end = newest->start;
+  }
+  world.rerunFlag = 0;
+}
+
+}  // namespace
+
 void RunCollision(World& world) {
   world.passNumber = 1;
+  // Each body's pass 1 record is the oldest record of the run before last, emptied, when it
+  // has one: a steady state allocates no records.
   for (CollBody* body = world.bodyList.head; body != nullptr; body = body->link.next) {
+    CollPass* first = TakeOldestPass(body->prevPasses);
     FreePassList(body->prevPasses);
     body->prevPasses = body->passes;
     body->passes = List<CollPass>{};
     body->creaseCount = 0;
-  }
-  for (CollBody* body = world.bodyList.head; body != nullptr; body = body->link.next) {
-    if (CollPass* pass = NewPass(world, *body)) {
-      pass->start = body->position;
-      pass->end = body->target;
+    if (first == nullptr) first = new (std::nothrow) CollPass{};
+    if (first == nullptr) {
+      // No record, so no sweep: the body stays where it is rather than go unchecked.
+      if (world.rerunFlag == 1) body->target = body->position;
+      continue;
     }
+    AppendPass(world, *body, first);
+    first->start = body->position;
+    first->end = body->target;
   }
   if (world.rerunFlag != 1) return;
   do {
@@ -33,10 +55,12 @@ void RunCollision(World& world) {
     }
     world.passNumber = world.passNumber + 1;
     RunResponsePass(world);
+    if (world.rerunFlag == 1 && world.passNumber > world.maxPasses) HoldMoversAtStart(world);
   } while (world.rerunFlag == 1);
 }
 
 void RulePass(World& world, CollRule& rule) {
+  if (world.useIndexes && IsEllipEllipRule(rule) && IndexedRulePass(world, rule)) return;
   for (TypeMember* mover = MemberListHead(world, rule.srcKind, rule.srcType); mover != nullptr;
        mover = mover->link.next) {
     CollBody* body = mover->body;

@@ -9,10 +9,16 @@
 #include "core/list.h"
 #include "core/records.h"
 #include "core/rule.h"
+#include "core/scratch.h"
 
 namespace ovoid {
 
 struct RayCast;
+
+/// Far more passes than any legal scene was seen to need (a sphere sliding 50,000 units
+/// around the inside of a round wall of 20,000 triangles takes 2,666 in concave mode 1), so
+/// that a run ends in bounded time whatever the host hands in.
+constexpr int32_t kMaxPasses = 10000;
 
 /// Receives each error text that would go to the error box (caption "Collision Error").
 using ErrorSink = void (*)(void* context, const char* text);
@@ -46,7 +52,24 @@ struct World {
 
   RayCast* rayRecord = nullptr;
 
-  // Test seams; null in the library's own instance.
+  // Working storage of the run, kept between runs so that a steady state allocates nothing.
+  Scratch<int32_t> earlierHits;  ///< triangle numbers a mesh sweep passes over
+  PairScratch pairs;             ///< the pair index of ellipsoid rules
+
+  /// What the run's searches handed over, for measuring them; never read by the library.
+  struct Counts {
+    uint64_t meshSweeps = 0;          ///< sweeps of an ellipsoid against a mesh
+    uint64_t trianglesHanded = 0;     ///< triangles those sweeps gave the per-triangle tests
+    uint64_t trianglesBoxPassed = 0;  ///< of those, the ones that passed the box test
+    uint64_t pairsSwept = 0;          ///< ellipsoid pairs handed to the sweep
+    uint64_t pairsBoxPassed = 0;      ///< sweep stages of those that passed the box test
+  } counts;
+
+  // Test seams; null (or as set here) in the library's own instance.
+  /// False runs the plain walks that the search indexes must agree with, bit for bit.
+  bool useIndexes = true;
+  /// Passes one run may take; the bodies still moving then stop where their pass starts.
+  int32_t maxPasses = kMaxPasses;
   ErrorSink errorSink = nullptr;
   void* errorSinkContext = nullptr;
   SweepHook sweepHook = nullptr;

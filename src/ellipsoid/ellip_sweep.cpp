@@ -11,6 +11,7 @@ void SweepEllipEllip(World& world, CollRule& rule, CollShape& source, CollShape&
   if (rule.srcKind != kEllipsoid || rule.dstKind != kEllipsoid) return;
   if (source.kind != kEllipsoid || destination.kind != kEllipsoid) return;
   if (source.body == nullptr || destination.body == nullptr) return;
+  ++world.counts.pairsSwept;
   const Vec3 radii = PairRadii(world, AsEllip(source).radius, AsEllip(destination).radius);
   SweepEllipInterval(world, rule, *source.body, source, *destination.body, destination, radii,
                      false);
@@ -64,11 +65,14 @@ void SweepEllipInterval(World& world, CollRule& rule, CollBody& sourceBody, Coll
   }
 
   // In the pair's unit space both ellipsoids are unit spheres: they touch at distance 2.
+  // Every reject test below is written so that a value that is not a number rejects: a body
+  // whose coordinates are not finite (here or after the division) meets nothing.
   s0 = Vec3Div(s0, pairRadii);
   s1 = Vec3Div(s1, pairRadii);
   d0 = Vec3Div(d0, pairRadii);
   d1 = Vec3Div(d1, pairRadii);
   if (!SweptBoxesOverlap(s0, s1, d0, d1, 2.0f)) return;
+  ++world.counts.pairsBoxPassed;
 
   // The source's motion as seen from the destination.
   const Vec3 v = Vec3Sub(Vec3Sub(s1, s0), Vec3Sub(d1, d0));
@@ -77,18 +81,18 @@ void SweepEllipInterval(World& world, CollRule& rule, CollBody& sourceBody, Coll
   const float lengthSq = Vec3Dot(v, v);
   const float gap = dist - 2.0f;
   // Too short to close the gap (or, when already overlapping, to cross the overlap).
-  if (lengthSq < gap * gap) return;
-  if (lengthSq <= 0.0f) return;
-  if (Vec3Dot(v, w) <= 0.0f) return;
+  if (!(lengthSq >= gap * gap)) return;
+  if (!(lengthSq > 0.0f)) return;
+  if (!(Vec3Dot(v, w) > 0.0f)) return;
 
   const float length = std::sqrt(lengthSq);
   const Vec3 dir = Vec3Scale(1.0f / length, v);
   const float along = Vec3Dot(dir, w);
   const float offLineSq = dist * dist - along * along;
-  if (offLineSq > 4.0f) return;
+  if (!(offLineSq <= 4.0f)) return;
   // Not clamped: an overlapping pair touches before the start of the interval.
   const float touch = along - std::sqrt(4.0f - offLineSq);
-  if (touch > length) return;
+  if (!(touch <= length)) return;
 
   const float fraction = touch / length;
   const float toi = afterDestStop ? t0 + fraction * (1.0f - t0) : fraction * tEnd;
@@ -103,23 +107,28 @@ void SweepEllipInterval(World& world, CollRule& rule, CollBody& sourceBody, Coll
   const Vec3 hitPos = Vec3Add(srcCentre, Vec3Scale(0.5f, Vec3Sub(dstCentre, srcCentre)));
   const Vec3 normal = Vec3Normalize(Vec3Sub(srcCentre, hitPos));
   // Only a source whose own motion runs against the normal records the contact.
-  if (Vec3Dot(srcMotion, normal) >= 0.0f) return;
-
+  if (!(Vec3Dot(srcMotion, normal) < 0.0f)) return;
   CollHit* hit = NewHit(kEllipsoid);
-  if (hit == nullptr) return;
+  if (hit == nullptr) {
+    srcPass->lostContact = 1;  // the body must not move past what this pass swept
+    return;
+  }
   InitHit(world, *hit, &rule, &destBody, a1, srcCentre, hitPos, normal, srcOffset, toi);
   InsertHit(world, *srcPass, hit);
 }
 
 bool SweptBoxesOverlap(Vec3 a0, Vec3 a1, Vec3 b0, Vec3 b1, float m) {
-  auto apart = [m](float a0, float a1, float b0, float b1) {
+  // Per axis: not both ends below both lower bounds, and not both above both upper ones.
+  // Written as overlap tests, so that a value that is not a number gives no overlap.
+  auto meets = [m](float a0, float a1, float b0, float b1) {
     const float lo0 = b0 - m, lo1 = b1 - m, hi0 = b0 + m, hi1 = b1 + m;
-    const bool below = a0 < lo0 && a0 < lo1 && a1 < lo0 && a1 < lo1;
-    const bool above = a0 > hi0 && a0 > hi1 && a1 > hi0 && a1 > hi1;
-    return below || above;
+    const bool notBelow = a0 >= lo0 || a0 >= lo1 || a1 >= lo0 || a1 >= lo1;
+    const bool notAbove = a0 <= hi0 || a0 <= hi1 || a1 <= hi0 || a1 <= hi1;
+    return notBelow && notAbove && !std::isnan(a0) && !std::isnan(a1) && !std::isnan(b0) &&
+           !std::isnan(b1);
   };
-  return !(apart(a0.x, a1.x, b0.x, b1.x) || apart(a0.y, a1.y, b0.y, b1.y) ||
-           apart(a0.z, a1.z, b0.z, b1.z));
+  return meets(a0.x, a1.x, b0.x, b1.x) && meets(a0.y, a1.y, b0.y, b1.y) &&
+         meets(a0.z, a1.z, b0.z, b1.z);
 }
 
 }  // namespace ovoid

@@ -2,6 +2,8 @@
 // in float, in the order written, so the native build and the 32-bit DLL agree bit for bit.
 #pragma once
 
+#include <cmath>
+
 namespace ovoid {
 
 struct Vec3 {
@@ -41,6 +43,11 @@ inline Vec3 Vec3Mul(Vec3 a, Vec3 b) {
 }
 inline Vec3 Vec3Div(Vec3 a, Vec3 b) {
   return Vec3{a.x / b.x, a.y / b.y, a.z / b.z};
+}
+
+/// Whether every component is finite.
+inline bool IsFinite(Vec3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 /// Squared length, summed x first.

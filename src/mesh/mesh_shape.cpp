@@ -20,6 +20,11 @@ void MeshExtendBounds(MeshShape& mesh, Vec3 p) {
 MeshTri* MeshAddTriangle(MeshShape& mesh, Vec3 c1, Vec3 c2, Vec3 c3) {
   auto* tri = new (std::nothrow) MeshTri{};
   if (tri == nullptr) return nullptr;
+  MeshAppendTriangle(mesh, tri, c1, c2, c3);
+  return tri;
+}
+
+void MeshAppendTriangle(MeshShape& mesh, MeshTri* tri, Vec3 c1, Vec3 c2, Vec3 c3) {
   TriGridFree(mesh);  // the grid no longer covers every triangle
   if (mesh.tris.head == nullptr) {
     mesh.boundsMax = c1;
@@ -31,7 +36,7 @@ MeshTri* MeshAddTriangle(MeshShape& mesh, Vec3 c1, Vec3 c2, Vec3 c3) {
   tri->corner1 = c1;
   tri->corner2 = c2;
   tri->corner3 = c3;
-  return ListAppend(tri, mesh.tris);
+  ListAppend(tri, mesh.tris);
 }
 
 void MeshFreeTriangles(MeshShape& mesh) {
@@ -44,18 +49,48 @@ void MeshFreeTriangles(MeshShape& mesh) {
 
 namespace {
 
-bool HasMesh(const CollBody& body) {
+uint32_t MeshCount(const CollBody& body) {
+  uint32_t count = 0;
   for (const CollShape* shape = body.shapes.head; shape != nullptr; shape = shape->link.next) {
-    if (shape->kind == kMesh) return true;
+    count += shape->kind == kMesh;
   }
-  return false;
+  return count;
 }
 
-void AddToEveryMesh(CollBody& body, Vec3 c1, Vec3 c2, Vec3 c3) {
-  for (CollShape* shape = body.shapes.head; shape != nullptr; shape = shape->link.next) {
-    if (shape->kind == kMesh) MeshAddTriangle(AsMesh(*shape), c1, c2, c3);
+// The triangles one call adds, made before any mesh is touched, so that the call either adds
+// every one of them to every mesh shape or, when memory runs out, adds nothing at all.
+class PendingTriangles {
+ public:
+  PendingTriangles() = default;
+  PendingTriangles(const PendingTriangles&) = delete;
+  PendingTriangles& operator=(const PendingTriangles&) = delete;
+  ~PendingTriangles() {
+    while (MeshTri* tri = made_.head) {
+      ListRemove(tri, made_);
+      delete tri;
+    }
   }
-}
+  bool Make(uint64_t count) {
+    for (uint64_t k = 0; k < count; ++k) {
+      auto* tri = new (std::nothrow) MeshTri{};
+      if (tri == nullptr) return false;
+      ListAppend(tri, made_);
+    }
+    return true;
+  }
+  // Appends the triangle to every mesh shape of the body, in shape order.
+  void AddToEveryMesh(CollBody& body, Vec3 c1, Vec3 c2, Vec3 c3) {
+    for (CollShape* shape = body.shapes.head; shape != nullptr; shape = shape->link.next) {
+      if (shape->kind != kMesh) continue;
+      MeshTri* tri = made_.head;
+      ListRemove(tri, made_);
+      MeshAppendTriangle(AsMesh(*shape), tri, c1, c2, c3);
+    }
+  }
+
+ private:
+  List<MeshTri> made_;
+};
 
 // Little-endian 32-bit words at byte offsets of the host's block; memcpy because the
 // host gives no alignment promise.
@@ -79,25 +114,32 @@ Vec3 ReadVertex(const unsigned char* vertices, int32_t index) {
 void AddMeshTri(World& world, uint32_t number, Vec3 c1, Vec3 c2, Vec3 c3) {
   CollObj* obj = CheckObjNumber(world, number);
   if (obj == nullptr) return;
-  AddToEveryMesh(*obj->body, c1, c2, c3);
+  PendingTriangles pending;
+  if (!pending.Make(MeshCount(*obj->body))) return;
+  pending.AddToEveryMesh(*obj->body, c1, c2, c3);
 }
 
 void AddMeshBlock(World& world, uint32_t number, const void* blockAddress) {
   CollObj* obj = CheckObjNumber(world, number);
+  if (obj == nullptr || blockAddress == nullptr) return;
   // With no mesh to fill, the host's block is not touched at all.
-  if (obj == nullptr || blockAddress == nullptr || !HasMesh(*obj->body)) return;
+  const uint32_t meshes = MeshCount(*obj->body);
+  if (meshes == 0) return;
   const auto* block = static_cast<const unsigned char*>(blockAddress);
   const uint32_t vertexOffset = ReadWord(block, 4) & ~3u;
   const auto faceCount = static_cast<int32_t>(ReadWord(block, 16));
   const uint32_t faceOffset = ReadWord(block, 20) & ~3u;
+  if (faceCount <= 0) return;
+  PendingTriangles pending;
+  if (!pending.Make(static_cast<uint64_t>(faceCount) * meshes)) return;
   const unsigned char* vertices = block + vertexOffset;
   for (int32_t face = 0; face < faceCount; ++face) {
     const unsigned char* record = block + faceOffset + static_cast<uintptr_t>(face) * 28;
     const auto v1 = static_cast<int32_t>(ReadWord(record, 4));
     const auto v2 = static_cast<int32_t>(ReadWord(record, 12));
     const auto v3 = static_cast<int32_t>(ReadWord(record, 20));
-    AddToEveryMesh(*obj->body, ReadVertex(vertices, v1), ReadVertex(vertices, v2),
-                   ReadVertex(vertices, v3));
+    pending.AddToEveryMesh(*obj->body, ReadVertex(vertices, v1), ReadVertex(vertices, v2),
+                           ReadVertex(vertices, v3));
   }
 }
 

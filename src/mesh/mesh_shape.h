@@ -35,14 +35,18 @@ void MeshExtendBounds(MeshShape& mesh, Vec3 point);
 /// Appends a triangle (front toward (c2 − c1) × (c3 − c1)) and grows the bounds. Null if
 /// memory ran out.
 MeshTri* MeshAddTriangle(MeshShape& mesh, Vec3 c1, Vec3 c2, Vec3 c3);
+/// Fills tri (made by the caller, in no list) with the corners, appends it and grows the
+/// bounds.
+void MeshAppendTriangle(MeshShape& mesh, MeshTri* tri, Vec3 c1, Vec3 c2, Vec3 c3);
 /// Frees every triangle and the search grid.
 void MeshFreeTriangles(MeshShape& mesh);
 
-/// Adds the triangle to every mesh shape of the object.
+/// Adds the triangle to every mesh shape of the object; when memory runs out, to none.
 void AddMeshTri(World& world, uint32_t number, Vec3 c1, Vec3 c2, Vec3 c3);
 
 /// Adds one triangle per face record of a host mesh block to every mesh shape of the
-/// object. The block is trusted, except that a null address adds nothing.
+/// object, all of them or, when memory runs out, none. The block is trusted, except that a
+/// null address adds nothing.
 void AddMeshBlock(World& world, uint32_t number, const void* block);
 
 }  // namespace ovoid

@@ -1,5 +1,6 @@
 #include "mesh/mesh_sweep.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/contacts.h"
@@ -38,6 +39,23 @@ bool HitInEarlierPass(const MeshSweep& sweep) {
     if (sweep.world->concaveMode == 1) break;
   }
   return false;
+}
+
+// The triangle numbers HitInEarlierPass would find, gathered once per sweep and sorted, so
+// that a candidate (they come in ascending number) costs a step of a cursor instead of a
+// walk over every earlier record. False when there was no memory for them.
+bool GatherEarlierHits(const MeshSweep& sweep, Scratch<int32_t>& out) {
+  out.Clear();
+  for (const CollPass* pass = sweep.pass->link.prev; pass != nullptr; pass = pass->link.prev) {
+    const CollHit* hit = pass->nearest;
+    if (hit != nullptr && hit->other == sweep.dstBody && hit->rule != nullptr &&
+        IsEllipMeshRule(*hit->rule) && !out.Push(hit->triIndex)) {
+      return false;
+    }
+    if (sweep.world->concaveMode == 1) break;
+  }
+  std::sort(out.data, out.data + out.size);
+  return true;
 }
 
 // The unit sphere against the plane of triangle abc (unit space); edges and corners when
@@ -82,8 +100,7 @@ void SweepMeshFace(MeshSweep& sweep, Vec3 a, Vec3 b, Vec3 c) {
 
 }  // namespace
 
-void SweepEllipMesh(World& world, CollRule& rule, CollShape& source, CollShape& destination,
-                    bool useGrid) {
+void SweepEllipMesh(World& world, CollRule& rule, CollShape& source, CollShape& destination) {
   if (rule.srcKind != 1 || rule.dstKind != 2) return;
   if (source.kind != kEllipsoid || destination.kind != kMesh) return;
   if (source.body == nullptr || destination.body == nullptr) return;
@@ -123,12 +140,32 @@ void SweepEllipMesh(World& world, CollRule& rule, CollShape& source, CollShape& 
   // For L = 0 this is 0 · (1 / 0): not a number, on purpose (see the face stage).
   sweep.dir = Vec3Scale(1.0f / sweep.length, sweep.motion);
 
+  // The earlier-pass skip from a sorted list. A pass-through contact recorded during this
+  // sweep puts a record before the current one; the list is then gathered again.
+  Scratch<int32_t>& earlier = world.earlierHits;
+  bool skipList = world.useIndexes && GatherEarlierHits(sweep, earlier);
+  const CollPass* gatheredAfter = pass->link.prev;
+  uint32_t cursor = 0;
+  auto hitInEarlierPass = [&](int32_t number) {
+    if (!skipList) return HitInEarlierPass(sweep);
+    if (pass->link.prev != gatheredAfter) {
+      gatheredAfter = pass->link.prev;
+      cursor = 0;
+      skipList = GatherEarlierHits(sweep, earlier);
+      if (!skipList) return HitInEarlierPass(sweep);
+    }
+    while (cursor < earlier.size && earlier.data[cursor] < number) ++cursor;
+    return cursor < earlier.size && earlier.data[cursor] == number;
+  };
+
   // Only the triangles within one radius of the motion are visited, in list order and under
   // their own numbers; nothing farther can be touched by the unit sphere.
-  ForEachNearTriangle(*sweep.mesh, sweep.start, sweep.end, 1.0f, dst.worldMatrix, radius, useGrid,
-                      [&](const MeshTri& tri, int32_t number) {
+  ++world.counts.meshSweeps;
+  ForEachNearTriangle(*sweep.mesh, sweep.start, sweep.end, 1.0f, dst.worldMatrix, radius,
+                      world.useIndexes, [&](const MeshTri& tri, int32_t number) {
+                        ++world.counts.trianglesHanded;
                         sweep.triIndex = number;
-                        if (HitInEarlierPass(sweep)) return;
+                        if (hitInEarlierPass(number)) return;
                         sweep.worldCorner1 = Vec3TransformCoord(tri.corner1, dst.worldMatrix);
                         sweep.worldCorner2 = Vec3TransformCoord(tri.corner2, dst.worldMatrix);
                         sweep.worldCorner3 = Vec3TransformCoord(tri.corner3, dst.worldMatrix);
@@ -136,6 +173,7 @@ void SweepEllipMesh(World& world, CollRule& rule, CollShape& source, CollShape& 
                         const Vec3 b = Vec3Div(sweep.worldCorner2, radius);
                         const Vec3 c = Vec3Div(sweep.worldCorner3, radius);
                         if (!SegmentTriBoxOverlap(sweep.start, sweep.end, a, b, c)) return;
+                        ++world.counts.trianglesBoxPassed;
                         SweepMeshFace(sweep, a, b, c);
                       });
 }
@@ -149,7 +187,10 @@ void RecordMeshHit(MeshSweep& sweep, Vec3 p, Vec3 q, float f, uint8_t edge) {
   // sphere this is not the plane's normal.
   const Vec3 normal = Vec3Normalize(Vec3Sub(centre, point));
   CollHit* hit = NewHit(kMesh);
-  if (hit == nullptr) return;
+  if (hit == nullptr) {
+    sweep.pass->lostContact = 1;  // the body must not move past what this pass swept
+    return;
+  }
   hit->triIndex = sweep.triIndex;
   hit->corner1 = sweep.worldCorner1;
   hit->corner2 = sweep.worldCorner2;

@@ -70,12 +70,12 @@ void RayVsEllipsoid(RayCast& ray, const EllipShape& shape, CollBody& body) {
   ray.hitNormal = Vec3Normalize(Vec3Sub(ray.hitPos, centre));
 }
 
-void RayVsMesh(RayCast& ray, const MeshShape& shape, CollBody& body, bool useGrid) {
+void RayVsMesh(RayCast& ray, const MeshShape& shape, CollBody& body, bool useIndex) {
   const Matrix4& place = body.worldMatrix;
   if (!SegmentMeshBoxOverlap(shape, ray.from, ray.to, place, Vec3{1.0f, 1.0f, 1.0f})) return;
   // Only the triangles the segment passes through are visited, in list order; no other
   // triangle can hold the point where the ray meets its plane.
-  ForEachNearTriangle(shape, ray.from, ray.to, 0.0f, place, Vec3{1.0f, 1.0f, 1.0f}, useGrid,
+  ForEachNearTriangle(shape, ray.from, ray.to, 0.0f, place, Vec3{1.0f, 1.0f, 1.0f}, useIndex,
                       [&](const MeshTri& tri, int32_t) {
                         const Vec3 a = Vec3TransformCoord(tri.corner1, place);
                         const Vec3 b = Vec3TransformCoord(tri.corner2, place);
@@ -101,7 +101,7 @@ void RayVsMesh(RayCast& ray, const MeshShape& shape, CollBody& body, bool useGri
                       });
 }
 
-void RayTestObject(RayCast& ray, CollObj& obj, uint32_t shapeKind) {
+void RayTestObject(RayCast& ray, CollObj& obj, uint32_t shapeKind, bool useIndex) {
   CollBody& body = *obj.body;
   CollShape* shape = body.shapes.head;
   while (shape != nullptr && static_cast<uint32_t>(shape->kind) != shapeKind) {
@@ -109,7 +109,7 @@ void RayTestObject(RayCast& ray, CollObj& obj, uint32_t shapeKind) {
   }
   if (shape == nullptr) return;
   if (shape->kind == kEllipsoid) RayVsEllipsoid(ray, AsEllip(*shape), body);
-  if (shape->kind == kMesh) RayVsMesh(ray, AsMesh(*shape), body);
+  if (shape->kind == kMesh) RayVsMesh(ray, AsMesh(*shape), body, useIndex);
   if (ray.hitBody == &body) ray.hitObject = obj.number;
 }
 
@@ -118,7 +118,7 @@ int32_t RayIntersectObject(World& world, uint32_t number, uint32_t shapeKind, Ve
   if (obj == nullptr) return 0;
   RayCast* ray = SetupRay(world, from, to);
   if (ray == nullptr || !RayHasDirection(*ray)) return 0;
-  RayTestObject(*ray, *obj, shapeKind);
+  RayTestObject(*ray, *obj, shapeKind, world.useIndexes);
   return ray->hit == 1 ? 1 : 0;
 }
 
@@ -127,7 +127,9 @@ int32_t RayIntersectType(World& world, uint32_t typeId, uint32_t shapeKind, Vec3
   if (ray == nullptr || !RayHasDirection(*ray)) return 0;
   for (ActiveLink* link = world.activeList.head; link != nullptr; link = link->link.next) {
     CollObj& obj = *link->obj;
-    if (static_cast<uint32_t>(obj.body->typeId) == typeId) RayTestObject(*ray, obj, shapeKind);
+    if (static_cast<uint32_t>(obj.body->typeId) == typeId) {
+      RayTestObject(*ray, obj, shapeKind, world.useIndexes);
+    }
   }
   return ray->hit == 1 ? 1 : 0;
 }

@@ -35,14 +35,15 @@ int32_t RayIntersectType(World& world, uint32_t typeId, uint32_t shapeKind, Vec3
 RayCast* SetupRay(World& world, Vec3 from, Vec3 to);
 /// Whether the ray has a finite length above zero, and so a direction to test along.
 bool RayHasDirection(const RayCast& ray);
-/// Tests the ray against the first shape of shapeKind (attachment order) of the object.
-void RayTestObject(RayCast& ray, CollObj& obj, uint32_t shapeKind);
+/// Tests the ray against the first shape of shapeKind (attachment order) of the object;
+/// useIndex as for RayVsMesh.
+void RayTestObject(RayCast& ray, CollObj& obj, uint32_t shapeKind, bool useIndex);
 /// The ellipsoid centred on the body's current position, its offset ignored.
 void RayVsEllipsoid(RayCast& ray, const EllipShape& shape, CollBody& body);
-/// The front faces of the mesh, placed by the body's worldMatrix. useGrid false walks every
-/// triangle instead of asking the mesh's search grid: the same results, slower; tests
-/// compare the two.
-void RayVsMesh(RayCast& ray, const MeshShape& shape, CollBody& body, bool useGrid = true);
+/// The front faces of the mesh, placed by the body's worldMatrix. useIndex false walks every
+/// triangle instead of asking the mesh's search grid: the same results, slower; the library
+/// always asks the grid, the tests compare the two.
+void RayVsMesh(RayCast& ray, const MeshShape& shape, CollBody& body, bool useIndex);
 
 /// The last ray's result, or null when there is no ray record or the last ray hit nothing.
 const RayCast* RayResult(const World& world);

@@ -23,6 +23,19 @@ bool Stop(CollHit& hit) {
   return false;
 }
 
+// A contact of this pass was lost for want of memory, so this pass may have run through
+// something: the body ends where the pass started, keeping the contacts it did record.
+void HoldAtStart(CollPass& pass) {
+  CollHit* hit = pass.nearest;
+  if (hit == nullptr) {
+    pass.end = pass.start;
+    return;
+  }
+  hit->nextTarget = pass.start;
+  hit->finalCentre = Vec3Add(pass.start, hit->shapeOffset);
+  hit->slide = Vec3{};
+}
+
 // Whether the mover caught between the previous contact's surface and this one slides
 // along the crease between them. walked is the previous record; the walk goes on from it
 // to the head of the body's list.
@@ -98,16 +111,25 @@ void ResponsePass(World& world) {
   for (ActiveBodyLink* link = world.activeBodyList.head; link != nullptr; link = link->link.next) {
     CollBody& body = *link->body;
     CollPass* newest = body.passes.tail;
-    if (newest == nullptr || newest->nearest == nullptr) continue;
     // Only records of the pass just swept. A record left newest because its successor could
     // not be allocated is not answered again, so running out of memory cannot loop the run.
-    if (newest->passNo != world.passNumber - 1) continue;
-    CollHit& hit = *newest->nearest;
-    if (RespondToContact(world, hit)) world.rerunFlag = 1;
-    if (CollPass* next = NewPass(world, body)) {
-      next->start = hit.stopPos;
-      next->end = hit.nextTarget;
+    if (newest == nullptr || newest->passNo != world.passNumber - 1) continue;
+    if (newest->lostContact == 1) {
+      HoldAtStart(*newest);
+      continue;
     }
+    if (newest->nearest == nullptr) continue;
+    CollHit& hit = *newest->nearest;
+    const bool moves = RespondToContact(world, hit);
+    CollPass* next = NewPass(world, body);
+    if (next == nullptr) {
+      // No record to check the slid motion with: the body stays at the contact.
+      Stop(hit);
+      continue;
+    }
+    if (moves) world.rerunFlag = 1;
+    next->start = hit.stopPos;
+    next->end = hit.nextTarget;
   }
 }
 

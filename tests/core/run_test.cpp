@@ -41,9 +41,12 @@ int Position(const CollShape& shape) {
   return position;
 }
 
+// The plain loops: the visiting order that the pair index must keep (pair_index_test checks
+// that it does).
 class RunTest : public WorldTest {
  protected:
   RunTest() {
+    world.useIndexes = false;
     world.sweepHookContext = this;
     world.sweepHook = [](void* context, World& w, CollRule& rule, CollShape& src, CollShape& dst) {
       auto& self = *static_cast<RunTest*>(context);

@@ -134,14 +134,15 @@ class TriGridTest : public MeshFixture {
  protected:
   // Three passes of one mover, each starting where the last stopped (or ended) and heading
   // off again, so that the earlier-pass skip comes into play.
-  std::vector<uint32_t> Chain(Vec3 start, const Vec3 moves[3], bool useGrid) {
+  std::vector<uint32_t> Chain(Vec3 start, const Vec3 moves[3], bool useIndexes) {
+    world.useIndexes = useIndexes;
     FreePassList(Mover().passes);
     Vec3 from = start;
     for (int k = 0; k < 3; ++k) {
       world.passNumber = k + 1;
       const Vec3 to = Vec3Add(from, moves[k]);
       CollPass& pass = Open(from, to);
-      SweepEllipMesh(world, *rule, Ellip(), Mesh(), useGrid);
+      SweepEllipMesh(world, *rule, Ellip(), Mesh());
       from = pass.nearest != nullptr ? pass.nearest->stopPos : to;
     }
     std::vector<uint32_t> bits = PassBits(Mover());

@@ -1,0 +1,65 @@
+// A growable array for working storage that lives in the world: it keeps its memory between
+// uses, so a steady state allocates nothing, and it never throws: when it cannot grow, the
+// caller falls back to a way that needs no memory.
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+namespace ovoid {
+
+template <class T>
+struct Scratch {
+  T* data = nullptr;
+  uint32_t size = 0;
+  uint32_t capacity = 0;
+
+  Scratch() = default;
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() { delete[] data; }
+
+  /// Room for at least n elements, the contents kept; false if memory ran out.
+  bool Reserve(uint64_t n) {
+    if (n <= capacity) return true;
+    if (n > UINT32_MAX / 2) return false;
+    uint64_t grown = capacity < 16 ? 16 : uint64_t{capacity} * 2;
+    while (grown < n) grown *= 2;
+    T* bigger = new (std::nothrow) T[grown];
+    if (bigger == nullptr) return false;
+    for (uint32_t i = 0; i < size; ++i) bigger[i] = data[i];
+    delete[] data;
+    data = bigger;
+    capacity = static_cast<uint32_t>(grown);
+    return true;
+  }
+  /// Appends v; false if memory ran out.
+  bool Push(T v) {
+    if (!Reserve(uint64_t{size} + 1)) return false;
+    data[size++] = v;
+    return true;
+  }
+  void Clear() { size = 0; }
+};
+
+struct TypeMember;
+struct CollBody;
+
+/// The pair index's storage (ellipsoid/pair_index): destination members with their swept
+/// boxes, a hashed grid of them, and the lists a query fills.
+struct PairScratch {
+  Scratch<TypeMember*> members;   ///< the destination list, by position
+  Scratch<double> boxes;          ///< 6 per member: lo x, y, z, hi x, y, z
+  Scratch<uint32_t> bucketFirst;  ///< per bucket, where its run in entries begins; one extra
+  Scratch<uint32_t> entries;      ///< per bucket, member positions
+  Scratch<uint8_t> state;         ///< per member: in the grid, unboxed, extended
+  Scratch<uint32_t> unboxed;      ///< members every query takes, box or not
+  Scratch<uint32_t> extended;     ///< members whose boxes grew during the pass
+  Scratch<uint32_t> oversized;    ///< members too large for the grid, held to their box
+  Scratch<uint32_t> stamps;       ///< per member, the last query that looked at it
+  Scratch<uint32_t> found;        ///< a query's members, sorted into list order
+  Scratch<double> sizes;          ///< working copy for the median box size
+  uint32_t query = 0;
+};
+
+}  // namespace ovoid
