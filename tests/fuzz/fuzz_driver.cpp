@@ -51,6 +51,7 @@ struct Driver {
   int runs = 0;
   int triangles = 0;
   int commandNo = 0;
+  bool trace = false;
   Command command;
   bool failPending = false;
   uint32_t failNth = 0;
@@ -71,8 +72,10 @@ struct Driver {
 
   void ExpectFinite(uint32_t bits, bool required, const char* what, uint32_t number) {
     if (!required || std::isfinite(BitsToFloat(bits))) return;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", bits);
     Fail(std::string(what) + " of object " + std::to_string(number) + " is not finite (bits " +
-         std::to_string(bits) + ") although " +
+         hex + ") although " +
          (worldTame ? "every input since the last stop was tame" : "the object is tame"));
   }
 
@@ -126,7 +129,7 @@ struct Driver {
     failPending = false;
   }
 
-  void Run(const uint8_t* data, size_t size, bool trace);
+  void Run(const uint8_t* data, size_t size, bool traceCommands);
   void Execute(const Command& c);
   void CheckPositions(bool contacts);
   void CheckContacts(uint32_t number, bool required);
@@ -138,7 +141,8 @@ struct Driver {
   void ExposeRiders();
 };
 
-void Driver::Run(const uint8_t* data, size_t size, bool trace) {
+void Driver::Run(const uint8_t* data, size_t size, bool traceCommands) {
+  trace = traceCommands;
   Reset();
   ByteReader reader{data, size};
   for (commandNo = 1; !reader.AtEnd() && commandNo <= kMaxCommands; ++commandNo) {
@@ -247,6 +251,7 @@ void Driver::Execute(const Command& c) {
       ++runs;
       ExposeRiders();
       RunCollisionNUV();
+      if (trace) std::fprintf(stderr, "     run ended after pass %d\n", world.passNumber - 1);
       const std::string unswept = CheckUnswept(world);
       if (!unswept.empty()) Fail(unswept);
       return CheckPositions(true);
