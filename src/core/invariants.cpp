@@ -1,6 +1,7 @@
 #include "core/invariants.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -50,6 +51,17 @@ std::string WalkList(const List<T>& list, const char* name, size_t& count, Visit
   return {};
 }
 
+// The used slots of a table. Called after every operation of a fuzz run, so it is kept
+// free of sanitizer checks: it reads the table's own words and follows no pointer.
+template <class T>
+__attribute__((no_sanitize("address", "undefined"))) size_t CountUsed(
+    const std::array<T*, kMaxObjectNumber + 1>& table) {
+  const T* const* slot = table.data();
+  size_t used = 0;
+  for (size_t n = 0; n <= kMaxObjectNumber; ++n) used += slot[n] != nullptr ? 1 : 0;
+  return used;
+}
+
 struct Checker {
   const World& world;
   std::vector<const CollBody*> bodies;  // sorted, for membership tests
@@ -73,12 +85,8 @@ struct Checker {
 };
 
 std::string Checker::Objects() {
-  size_t tabled = 0;
-  for (uint32_t n = 0; n <= kMaxObjectNumber; ++n) {
-    if (world.objectTable[n] == nullptr) continue;
-    if (n == 0) return "objectTable[0] is used";
-    ++tabled;
-  }
+  if (world.objectTable[0] != nullptr) return "objectTable[0] is used";
+  const size_t tabled = CountUsed(world.objectTable);
   size_t listed = 0;
   std::string error = WalkList(world.objectList, "objectList", listed, [&](const CollObj& obj) {
     if (obj.number < 1 || obj.number > static_cast<int32_t>(kMaxObjectNumber)) {
@@ -123,12 +131,8 @@ std::string Checker::Bodies() {
 }
 
 std::string Checker::Activation() {
-  size_t tabled = 0;
-  for (uint32_t n = 0; n <= kMaxObjectNumber; ++n) {
-    if (world.activeTable[n] == nullptr) continue;
-    if (n == 0) return "activeTable[0] is used";
-    ++tabled;
-  }
+  if (world.activeTable[0] != nullptr) return "activeTable[0] is used";
+  const size_t tabled = CountUsed(world.activeTable);
   size_t listed = 0;
   bool cursorSeen = world.stackCursor == nullptr;
   std::string error = WalkList(world.activeList, "activeList", listed, [&](const ActiveLink& link) {
