@@ -27,7 +27,7 @@ std::string Format(const char* format, ...) {
 // link checked the walk cannot run in a circle (a record met twice would need two
 // predecessors). visit(record) returns an error text or an empty one.
 template <class T, class Visit>
-std::string WalkList(const List<T>& list, const char* name, size_t& count, Visit visit) {
+std::string WalkList(const List<T>& list, const char* name, unsigned& count, Visit visit) {
   count = 0;
   if ((list.head == nullptr) != (list.tail == nullptr)) {
     return Format("%s: head %p but tail %p", name, static_cast<const void*>(list.head),
@@ -40,10 +40,10 @@ std::string WalkList(const List<T>& list, const char* name, size_t& count, Visit
     ++count;
     const T* next = record->link.next;
     if (next == nullptr && record != list.tail) {
-      return Format("%s: the walk ends at record %zu, which is not the tail", name, count);
+      return Format("%s: the walk ends at record %u, which is not the tail", name, count);
     }
     if (next != nullptr && next->link.prev != record) {
-      return Format("%s: record %zu's successor does not point back to it", name, count);
+      return Format("%s: record %u's successor does not point back to it", name, count);
     }
     std::string error = visit(*record);
     if (!error.empty()) return error;
@@ -54,11 +54,11 @@ std::string WalkList(const List<T>& list, const char* name, size_t& count, Visit
 // The used slots of a table. Called after every operation of a fuzz run, so it is kept
 // free of sanitizer checks: it reads the table's own words and follows no pointer.
 template <class T>
-__attribute__((no_sanitize("address", "undefined"))) size_t CountUsed(
+__attribute__((no_sanitize("address", "undefined"))) unsigned CountUsed(
     const std::array<T*, kMaxObjectNumber + 1>& table) {
   const T* const* slot = table.data();
-  size_t used = 0;
-  for (size_t n = 0; n <= kMaxObjectNumber; ++n) used += slot[n] != nullptr ? 1 : 0;
+  unsigned used = 0;
+  for (unsigned n = 0; n <= kMaxObjectNumber; ++n) used += slot[n] != nullptr ? 1 : 0;
   return used;
 }
 
@@ -77,8 +77,8 @@ struct Checker {
   std::string Objects();
   std::string Bodies();
   std::string Activation();
-  std::string Shapes(size_t& activeShapes);
-  std::string Members(size_t activeShapes);
+  std::string Shapes(unsigned& activeShapes);
+  std::string Members(unsigned activeShapes);
   std::string Rules();
   std::string Passes(const CollBody& body, const List<CollPass>& list, bool currentRun);
   std::string Ray();
@@ -86,8 +86,8 @@ struct Checker {
 
 std::string Checker::Objects() {
   if (world.objectTable[0] != nullptr) return "objectTable[0] is used";
-  const size_t tabled = CountUsed(world.objectTable);
-  size_t listed = 0;
+  const unsigned tabled = CountUsed(world.objectTable);
+  unsigned listed = 0;
   std::string error = WalkList(world.objectList, "objectList", listed, [&](const CollObj& obj) {
     if (obj.number < 1 || obj.number > static_cast<int32_t>(kMaxObjectNumber)) {
       return Format("objectList: object number %d out of range", obj.number);
@@ -100,13 +100,13 @@ std::string Checker::Objects() {
   });
   if (!error.empty()) return error;
   if (listed != tabled) {
-    return Format("objectList holds %zu objects, objectTable %zu", listed, tabled);
+    return Format("objectList holds %u objects, objectTable %u", listed, tabled);
   }
   return {};
 }
 
 std::string Checker::Bodies() {
-  size_t listed = 0;
+  unsigned listed = 0;
   std::string error = WalkList(world.bodyList, "bodyList", listed, [&](const CollBody& body) {
     bodies.push_back(&body);
     if (body.number < 1 || body.number > static_cast<int32_t>(kMaxObjectNumber) ||
@@ -132,8 +132,8 @@ std::string Checker::Bodies() {
 
 std::string Checker::Activation() {
   if (world.activeTable[0] != nullptr) return "activeTable[0] is used";
-  const size_t tabled = CountUsed(world.activeTable);
-  size_t listed = 0;
+  const unsigned tabled = CountUsed(world.activeTable);
+  unsigned listed = 0;
   bool cursorSeen = world.stackCursor == nullptr;
   std::string error = WalkList(world.activeList, "activeList", listed, [&](const ActiveLink& link) {
     if (&link == world.stackCursor) cursorSeen = true;
@@ -151,12 +151,12 @@ std::string Checker::Activation() {
   });
   if (!error.empty()) return error;
   if (listed != tabled) {
-    return Format("activeList holds %zu links, activeTable %zu", listed, tabled);
+    return Format("activeList holds %u links, activeTable %u", listed, tabled);
   }
   if (!cursorSeen) return "stackCursor is neither null nor a link of activeList";
 
   // An object is on the collision stack exactly when its body is active.
-  size_t activeBodies = 0;
+  unsigned activeBodies = 0;
   for (const CollObj* obj = world.objectList.head; obj != nullptr; obj = obj->link.next) {
     const bool stacked = world.activeTable[obj->number] != nullptr;
     const bool active = obj->body->activeBody != nullptr;
@@ -176,16 +176,16 @@ std::string Checker::Activation() {
   });
   if (!error.empty()) return error;
   if (listed != activeBodies) {
-    return Format("activeBodyList holds %zu links, %zu bodies are active", listed, activeBodies);
+    return Format("activeBodyList holds %u links, %u bodies are active", listed, activeBodies);
   }
   return {};
 }
 
-std::string Checker::Shapes(size_t& activeShapes) {
+std::string Checker::Shapes(unsigned& activeShapes) {
   activeShapes = 0;
   for (const CollBody* body : bodies) {
     const bool active = body->activeBody != nullptr;
-    size_t count = 0;
+    unsigned count = 0;
     std::string error = WalkList(body->shapes, "shapes", count, [&](const CollShape& shape) {
       if (shape.body != body) return Format("body %d: a shape of another body", body->number);
       if (shape.kind != kEllipsoid && shape.kind != kMesh) {
@@ -213,12 +213,12 @@ std::string Checker::Shapes(size_t& activeShapes) {
 
 // With every shape of an active body owning its entry (Shapes) and every entry owned by its
 // shape, equal counts leave no room for an entry twice or for a stray one.
-std::string Checker::Members(size_t activeShapes) {
-  size_t total = 0;
+std::string Checker::Members(unsigned activeShapes) {
+  unsigned total = 0;
   for (int kind = kEllipsoid; kind <= kMesh; ++kind) {
     for (int32_t typeId = 0; typeId <= static_cast<int32_t>(kMaxTypeId); ++typeId) {
       const List<TypeMember>& list = world.memberList[kind - 1][typeId];
-      size_t count = 0;
+      unsigned count = 0;
       std::string error = WalkList(list, "memberList", count, [&](const TypeMember& member) {
         const CollShape* shape = member.shape;
         if (shape == nullptr || shape->member != &member) {
@@ -241,14 +241,14 @@ std::string Checker::Members(size_t activeShapes) {
     }
   }
   if (total != activeShapes) {
-    return Format("the membership lists hold %zu entries, active bodies %zu shapes", total,
+    return Format("the membership lists hold %u entries, active bodies %u shapes", total,
                   activeShapes);
   }
   return {};
 }
 
 std::string Checker::Rules() {
-  size_t count = 0;
+  unsigned count = 0;
   std::string error = WalkList(world.ruleList, "ruleList", count, [&](const CollRule& rule) {
     rules.push_back(&rule);
     const bool ok = rule.srcKind == kEllipsoid &&
@@ -256,7 +256,7 @@ std::string Checker::Rules() {
                     rule.srcType <= static_cast<int32_t>(kMaxTypeId) && rule.dstType >= 0 &&
                     rule.dstType <= static_cast<int32_t>(kMaxTypeId) && rule.response >= 1 &&
                     rule.response <= 5 && rule.dynResponse >= 1 && rule.dynResponse <= 3;
-    return ok ? std::string{} : Format("ruleList: rule %zu has a field out of range", count);
+    return ok ? std::string{} : Format("ruleList: rule %u has a field out of range", count);
   });
   std::sort(rules.begin(), rules.end());
   return error;
@@ -264,38 +264,38 @@ std::string Checker::Rules() {
 
 std::string Checker::Passes(const CollBody& body, const List<CollPass>& list, bool currentRun) {
   const char* which = currentRun ? "passes" : "prevPasses";
-  size_t count = 0;
+  unsigned count = 0;
   return WalkList(list, which, count, [&](const CollPass& pass) {
     if (pass.body != &body) {
-      return Format("body %d: %s record %zu belongs to another body", body.number, which, count);
+      return Format("body %d: %s record %u belongs to another body", body.number, which, count);
     }
     if (currentRun && pass.nearest == nullptr && &pass != list.tail) {
       return Format(
-          "body %d: pass record %zu (pass %d) is not the newest and has no nearest "
+          "body %d: pass record %u (pass %d) is not the newest and has no nearest "
           "contact",
           body.number, count, pass.passNo);
     }
     bool nearestSeen = pass.nearest == nullptr;
-    size_t hits = 0;
+    unsigned hits = 0;
     std::string error = WalkList(pass.hits, "hits", hits, [&](const CollHit& hit) {
       if (&hit == pass.nearest) nearestSeen = true;
       if (hit.owner != &pass) {
-        return Format("body %d: a contact of %s record %zu names another owner", body.number, which,
+        return Format("body %d: a contact of %s record %u names another owner", body.number, which,
                       count);
       }
       if (hit.other != nullptr && !IsBody(hit.other)) {
-        return Format("body %d: a contact of %s record %zu names a body that no longer exists",
+        return Format("body %d: a contact of %s record %u names a body that no longer exists",
                       body.number, which, count);
       }
       if (hit.rule != nullptr && !IsRule(hit.rule)) {
-        return Format("body %d: a contact of %s record %zu names a rule that no longer exists",
+        return Format("body %d: a contact of %s record %u names a rule that no longer exists",
                       body.number, which, count);
       }
       return std::string{};
     });
     if (!error.empty()) return error;
     if (!nearestSeen) {
-      return Format("body %d: the nearest contact of %s record %zu is not among its contacts",
+      return Format("body %d: the nearest contact of %s record %u is not among its contacts",
                     body.number, which, count);
     }
     return std::string{};
@@ -317,7 +317,7 @@ std::string CheckInvariants(const World& world) {
   std::string error = check.Objects();
   if (error.empty()) error = check.Bodies();
   if (error.empty()) error = check.Activation();
-  size_t activeShapes = 0;
+  unsigned activeShapes = 0;
   if (error.empty()) error = check.Shapes(activeShapes);
   if (error.empty()) error = check.Members(activeShapes);
   if (error.empty()) error = check.Rules();
