@@ -36,6 +36,24 @@ bool Encode(const std::string& path, std::vector<uint8_t>& bytes) {
   return true;
 }
 
+// The input as text, one command a line.
+std::string DecodeText(const std::string& data) {
+  ovoid_fuzz::ByteReader reader{reinterpret_cast<const uint8_t*>(data.data()), data.size()};
+  std::string text;
+  while (!reader.AtEnd()) text += ovoid_fuzz::CommandText(ovoid_fuzz::DecodeCommand(reader)) + "\n";
+  return text;
+}
+
+// Whether the text form of an input encodes to bytes that read as the same commands.
+bool RoundTrips(const std::string& path) {
+  std::string data, error;
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(path, data)) return false;
+  const std::string text = DecodeText(data);
+  return ovoid_fuzz::EncodeText(text, bytes, error) &&
+         DecodeText(std::string(bytes.begin(), bytes.end())) == text;
+}
+
 int Check(const std::string& seeds, const std::string& corpus) {
   DIR* dir = opendir(seeds.c_str());
   if (dir == nullptr) return std::cerr << seeds << ": cannot open\n", 1;
@@ -52,6 +70,9 @@ int Check(const std::string& seeds, const std::string& corpus) {
     } else if (!ReadFile(target, stored) || stored != std::string(bytes.begin(), bytes.end())) {
       std::cerr << target << ": differs from the encoding of " << name
                 << " (re-run ovoid_fuzz_seed encode)\n";
+      ++failed;
+    } else if (!RoundTrips(target)) {
+      std::cerr << target << ": its text form does not encode back to the same commands\n";
       ++failed;
     }
   }
