@@ -55,4 +55,8 @@ void ForgetRayBody(World& world, CollBody* body) {
   ForgetRayHitBody(world, body);
 }
 
+const CollBody* RayHitBody(const World& world) {
+  return world.rayRecord != nullptr ? world.rayRecord->hitBody : nullptr;
+}
+
 }  // namespace ovoid

@@ -27,5 +27,7 @@ void RunResponsePass(World& world);
 void FreeRayRecord(World& world);
 /// Makes the ray record stop pointing at a body that is being destroyed.
 void ForgetRayBody(World& world, CollBody* body);
+/// The body the last ray hit, as the ray record keeps it; null without a record.
+const CollBody* RayHitBody(const World& world);
 
 }  // namespace ovoid
