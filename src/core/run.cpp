@@ -35,7 +35,7 @@ void RunCollision(World& world) {
     if (first == nullptr) first = new (std::nothrow) CollPass{};
     if (first == nullptr) {
       // No record, so no sweep: the body stays where it is rather than go unchecked.
-      if (world.rerunFlag == 1) body->target = body->position;
+      body->target = body->position;
       continue;
     }
     AppendPass(world, *body, first);

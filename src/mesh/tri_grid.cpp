@@ -263,15 +263,16 @@ struct Query {
   uint32_t least = std::numeric_limits<uint32_t>::max();
   uint32_t most = 0;
 
-  // Triangle i, if its box meets lo..hi (a piece of the segment, widened) and the sphere
-  // around its box comes within reach of the segment.
+  // Triangle i, if its box meets lo..hi (a piece of the segment, widened), the sphere around
+  // its box comes within reach of the segment, and the segment passes through its box
+  // widened by the reach (the sphere is tight for compact triangles, the box for long thin
+  // ones).
   void Consider(uint32_t i, const double lo[3], const double hi[3]) {
     const float* box = &grid.boxes[6 * static_cast<uint64_t>(i)];
     if (!(box[3] >= lo[0] && box[0] <= hi[0] && box[4] >= lo[1] && box[1] <= hi[1] &&
           box[5] >= lo[2] && box[2] <= hi[2])) {
       return;
     }
-    // Distance from the box's centre to the segment against the box's half diagonal.
     double centre[3], half[3], along[3], offset[3];
     double dd = 0.0, od = 0.0;
     for (int axis = 0; axis < 3; ++axis) {
@@ -282,6 +283,7 @@ struct Query {
       dd += along[axis] * along[axis];
       od += offset[axis] * along[axis];
     }
+    // Distance from the box's centre to the segment against the box's half diagonal.
     const double t = dd > 0.0 ? std::clamp(od / dd, 0.0, 1.0) : 0.0;
     double gap = 0.0, radius = 0.0;
     for (int axis = 0; axis < 3; ++axis) {
@@ -291,6 +293,21 @@ struct Query {
     }
     const double limit = std::sqrt(radius) + within;
     if (gap > limit * limit) return;
+    // The part of the segment inside the widened box, slab by slab.
+    double enter = 0.0, leave = 1.0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double from = offset[axis] - half[axis] - widen[axis];  // the box, seen from p0
+      const double to = offset[axis] + half[axis] + widen[axis];
+      if (along[axis] == 0.0) {
+        if (!(from <= 0.0 && to >= 0.0)) return;
+        continue;
+      }
+      double a = from / along[axis], b = to / along[axis];
+      if (a > b) std::swap(a, b);
+      enter = std::max(enter, a);
+      leave = std::min(leave, b);
+    }
+    if (!(enter <= leave)) return;
     Take(i);
   }
   void Take(uint32_t i) {

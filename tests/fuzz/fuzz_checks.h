@@ -7,14 +7,11 @@
 #include <string>
 
 #include "core/world.h"
+#include "world_fingerprint.h"
 
 namespace ovoid_fuzz {
 
-/// A hash of the world's state: settings, objects, bodies and their placement, shapes with
-/// their radii, offsets and triangles, activation and membership order, pass records and
-/// contacts, rules, the ray record and the stack cursor. Caches (a mesh's search grid) are
-/// left out.
-uint64_t WorldFingerprint(const ovoid::World& world);
+using ovoid::WorldFingerprint;
 
 /// After a run: a body without a pass record of this run stands at its start, and a body
 /// whose newest record keeps its contact (the next record could not be allocated) stands
