@@ -64,6 +64,16 @@ std::string Readable(const std::string& scene, const char* library, int rep, con
   return text;
 }
 
+bool WritePositions(const std::string& path, const std::vector<Point>& centres) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) return false;
+  std::fprintf(file, "sphere,x,y,z\n");
+  for (std::size_t i = 0; i < centres.size(); ++i) {
+    std::fprintf(file, "%zu,%.9g,%.9g,%.9g\n", i, centres[i][0], centres[i][1], centres[i][2]);
+  }
+  return std::fclose(file) == 0;
+}
+
 void PrintErrors(const char* what, const std::vector<std::string>& errors) {
   std::fprintf(stderr, "%s:\n", what);
   for (const std::string& e : errors) std::fprintf(stderr, "  %s\n", e.c_str());
@@ -80,12 +90,14 @@ int HostMain(int argc, char** argv, const char* library, SceneRunner run) {
       options.rep = std::atoi(argv[++i]);
     } else if (arg == "--lib" && i + 1 < argc) {
       options.library = argv[++i];
+    } else if (arg == "--positions" && i + 1 < argc) {
+      options.positions = argv[++i];
     } else {
       words.push_back(arg);
     }
   }
   const char* usage =
-      "usage: %s [--rep R] [--lib PATH] (header | check | fall M N | crowd M |"
+      "usage: %s [--rep R] [--lib PATH] [--positions FILE] (header | check | fall M N | crowd M |"
       " rays K N | index N)\n";
   if (words.size() == 1 && words[0] == "header") {
     std::printf("%s\n", kHeader);
@@ -119,6 +131,17 @@ int HostMain(int argc, char** argv, const char* library, SceneRunner run) {
   RunRow row;
   if (!run(options, request, data, row, error)) {
     std::fprintf(stderr, "%s, %s: %s\n", scene.c_str(), library, error.c_str());
+    return 4;
+  }
+  if (request.kind == SceneKind::kFall) {
+    row.hasFall = true;
+    row.fall = MeasureFall(StoreTerrain(data.terrain), row.centres);
+  } else if (request.kind == SceneKind::kCrowd) {
+    row.hasCrowd = true;
+    row.crowd = MeasureCrowd(row.centres);
+  }
+  if (!options.positions.empty() && !WritePositions(options.positions, row.centres)) {
+    std::fprintf(stderr, "cannot write %s\n", options.positions.c_str());
     return 4;
   }
   std::printf("%s\n", CsvRow(scene, library, options.rep, row).c_str());

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "bench_scene.h"
 #include "sanity.h"
@@ -13,7 +14,8 @@ namespace ovoid_bench {
 
 struct HostOptions {
   int rep = 1;
-  std::string library;  ///< --lib PATH (the Ovoid host's shared library)
+  std::string library;    ///< --lib PATH (the Ovoid host's shared library)
+  std::string positions;  ///< --positions FILE: the spheres' final centres, one per line
 };
 
 /// One run of one scene by one library. Fields a scene does not have stay unset.
@@ -22,6 +24,9 @@ struct RunRow {
   double time = 0;     ///< per frame, per ray, or the whole index build
   int count = 0;       ///< frames or rays timed
   double setupMs = 0;  ///< scene set-up in the library, not timed with the frames
+  /// The spheres' centres after the last frame, as the library reports them; the sanity
+  /// figures of fall and crowd are measured on them.
+  std::vector<Point> centres;
   bool hasFall = false;
   FallSanity fall;
   bool hasCrowd = false;
@@ -37,10 +42,10 @@ struct RunRow {
 using SceneRunner = bool (*)(const HostOptions& options, const SceneRequest& request,
                              const SceneData& data, RunRow& row, std::string& error);
 
-/// host [--rep R] [--lib PATH] (header | check | fall M N | crowd M | rays K N | index N)
-/// Prints the run's CSV row on standard output and a readable line on standard error.
-/// Exit status 0 on success, 2 for a bad command line, 3 when the generated scene differs
-/// from the reference values, 4 when the run failed.
+/// host [--rep R] [--lib PATH] [--positions FILE] (header | check | fall M N | crowd M | rays K N |
+/// index N) Prints the run's CSV row on standard output and a readable line on standard error. Exit
+/// status 0 on success, 2 for a bad command line, 3 when the generated scene differs from the
+/// reference values, 4 when the run failed.
 int HostMain(int argc, char** argv, const char* library, SceneRunner run);
 
 using Clock = std::chrono::steady_clock;

@@ -135,8 +135,7 @@ void RunFall(const SceneData& data, RunRow& row) {
   row.count = kFallFrames;
   row.time = MillisecondsSince(start) / kFallFrames;
   SetCounts(counts, row);
-  row.hasFall = true;
-  row.fall = MeasureFall(StoreTerrain(data.terrain), Centres(positions));
+  row.centres = Centres(positions);
 }
 
 void RunCrowd(const SceneData& data, RunRow& row) {
@@ -169,8 +168,7 @@ void RunCrowd(const SceneData& data, RunRow& row) {
   row.count = kCrowdFrames;
   row.time = MillisecondsSince(start) / kCrowdFrames;
   SetCounts(counts, row);
-  row.hasCrowd = true;
-  row.crowd = MeasureCrowd(Centres(positions));
+  row.centres = Centres(positions);
 }
 
 void RunRays(const SceneData& data, RunRow& row) {

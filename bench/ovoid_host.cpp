@@ -17,12 +17,13 @@
 namespace ovoid_bench {
 namespace {
 
-#define OVOID_BENCH_EXPORTS(X)                                                          \
-  X(StopCollisionNUV)                                                                   \
-  X(SetCollisionsNUV)                                                                   \
-  X(NewCollObjNUV) X(AddObjShapeNUV) X(SetObjRadiusNUV) X(ActivateObjNUV) X(AddMeshNUV) \
-      X(UpdateObjNUV) X(RunCollisionNUV) X(PeekObjXNUV) X(PeekObjYNUV) X(PeekObjZNUV)   \
-          X(RayIntersectObjectNUV) X(RayHitDist)
+#define OVOID_BENCH_EXPORTS(X)                                                                 \
+  X(StopCollisionNUV)                                                                          \
+  X(SetCollisionsNUV)                                                                          \
+  X(NewCollObjNUV)                                                                             \
+  X(AddObjShapeNUV) X(SetObjRadiusNUV) X(ActivateObjNUV) X(AddMeshNUV) X(UpdateObjNUV)         \
+      X(RunCollisionNUV) X(PeekObjXNUV) X(PeekObjYNUV) X(PeekObjZNUV) X(RayIntersectObjectNUV) \
+          X(RayHitDist)
 
 // The exports this host calls, typed by the public header's prototypes.
 struct OvoidApi {
@@ -154,8 +155,7 @@ void RunFall(const OvoidApi& api, const SceneData& data, RunRow& row) {
   row.unit = "ms/frame";
   row.count = kFallFrames;
   row.time = RunFrames(api, motions, kFallFrames);
-  row.hasFall = true;
-  row.fall = MeasureFall(StoreTerrain(data.terrain), Positions(api, motions.size()));
+  row.centres = Positions(api, motions.size());
 }
 
 void RunCrowd(const OvoidApi& api, const SceneData& data, RunRow& row) {
@@ -171,8 +171,7 @@ void RunCrowd(const OvoidApi& api, const SceneData& data, RunRow& row) {
   row.unit = "ms/frame";
   row.count = kCrowdFrames;
   row.time = RunFrames(api, motions, kCrowdFrames);
-  row.hasCrowd = true;
-  row.crowd = MeasureCrowd(Positions(api, motions.size()));
+  row.centres = Positions(api, motions.size());
 }
 
 void RunRays(const OvoidApi& api, const SceneData& data, RunRow& row) {
