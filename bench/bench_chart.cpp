@@ -114,12 +114,16 @@ void DrawPanel(std::string& svg, const Panel& panel, const std::vector<SceneRuns
     svg += "<polyline fill=\"none\" stroke-width=\"2\" stroke=\"" + std::string(kSeries[l].colour) +
            "\" points=\"" + points + "\"/>\n";
     for (const Point2& p : lines[l]) {
-      // Ovoid's labels above the point, Bullet's below, so they do not collide.
-      const double labelY = l == 0 ? py(p.y) - 8 : py(p.y) + 16;
+      // The lines rise to the right: Ovoid's labels go above and to the left of the point,
+      // Bullet's below and to the right, clear of both lines.
+      const bool aboveLeft = l == 0;
+      const double labelX = aboveLeft ? px(p.x) - 7 : px(p.x) + 7;
+      const double labelY = aboveLeft ? py(p.y) - 8 : py(p.y) + 16;
       svg += "<circle r=\"4\" cx=\"" + Format("%.1f", px(p.x)) + "\" cy=\"" +
              Format("%.1f", py(p.y)) + "\" fill=\"" + kSeries[l].colour + "\"/>\n";
-      svg += "<text x=\"" + Format("%.1f", px(p.x) + 6) + "\" y=\"" + Format("%.1f", labelY) +
-             "\" font-size=\"11\" fill=\"" + kSeries[l].colour + "\">" +
+      svg += "<text x=\"" + Format("%.1f", labelX) + "\" y=\"" + Format("%.1f", labelY) +
+             "\" text-anchor=\"" + (aboveLeft ? "end" : "start") + "\" font-size=\"11\" fill=\"" +
+             kSeries[l].colour + "\">" +
              Format(p.y >= 100  ? "%.0f"
                     : p.y >= 10 ? "%.1f"
                                 : "%.2f",
