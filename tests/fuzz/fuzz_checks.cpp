@@ -5,10 +5,10 @@
 
 #include "ellipsoid/ellip_shape.h"
 #include "fuzz_codec.h"
-#include "world_fingerprint.h"
 #include "mesh/mesh_shape.h"
 #include "motion/ray.h"
 #include "motion/update.h"
+#include "world_fingerprint.h"
 
 namespace ovoid_fuzz {
 namespace {
