@@ -69,6 +69,11 @@ double NumberOr(const JsonValue* value, double otherwise) {
   return value && value->IsNumber() ? value->number : otherwise;
 }
 
+// A number from the state for a message: as written, or "none" where there is none.
+std::string Said(const JsonValue* value) {
+  return value && value->IsNumber() ? value->text : "none";
+}
+
 const JsonValue* ObjectNumbered(const JsonValue& state, uint32_t number) {
   const JsonValue* objects = Member(state, "objects");
   if (!objects || !objects->IsArray()) return nullptr;
@@ -184,12 +189,10 @@ std::vector<std::string> CheckState(const JsonValue& state, std::string_view tra
     for (const JsonValue& e : errors->items) problems.push_back("page error: " + e.text);
   }
   if (NumberOr(Member(state, "resources"), -1) != 0) {
-    problems.push_back("the page loaded resources (or did not say): " +
-                       std::to_string(NumberOr(Member(state, "resources"), -1)));
+    problems.push_back("the page loaded resources: " + Said(Member(state, "resources")));
   }
   if (NumberOr(Member(state, "frame"), -1) != frame) {
-    problems.push_back("the page shows frame " +
-                       std::to_string(NumberOr(Member(state, "frame"), -1)) + ", not " +
+    problems.push_back("the page shows frame " + Said(Member(state, "frame")) + ", not " +
                        std::to_string(frame));
   }
   if (!(NumberOr(Member(state, "drawn"), 0) > 0)) problems.push_back("the page drew no polygon");
@@ -251,10 +254,9 @@ std::vector<std::string> CheckState(const JsonValue& state, std::string_view tra
   }
   if (NumberOr(Member(state, "rays"), -1) != rays ||
       NumberOr(Member(state, "rayHits"), -1) != hits) {
-    problems.push_back("the page has " + std::to_string(NumberOr(Member(state, "rays"), -1)) +
-                       " rays, " + std::to_string(NumberOr(Member(state, "rayHits"), -1)) +
-                       " hits; the transcript " + std::to_string(rays) + " rays, " +
-                       std::to_string(hits) + " hits");
+    problems.push_back("the page has " + Said(Member(state, "rays")) + " rays, " +
+                       Said(Member(state, "rayHits")) + " hits; the transcript " +
+                       std::to_string(rays) + " rays, " + std::to_string(hits) + " hits");
   }
   return problems;
 }

@@ -534,7 +534,7 @@ function drawFrame(ctx, run, view, frame, options) {
       // The outline in the fill's colour closes the hairline seams between facets.
       ctx.fillStyle = polygon.fill;
       ctx.fill();
-      ctx.lineWidth = 0.7;
+      ctx.lineWidth = 1.2;
     }
     ctx.stroke();
   }
