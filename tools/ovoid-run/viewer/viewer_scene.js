@@ -335,8 +335,8 @@ function framePolygons(run, view, frame, options) {
       for (let i = 0; i < RINGS; ++i) {
         for (let j = 0; j < SEGMENTS; ++j) {
           const k = (j + 1) % SEGMENTS;
-          addPolygon(list, view, [corners[i][j], corners[i + 1][j], corners[i + 1][k], corners[i][k]],
-                     object, true, centre, false);
+          const quad = [corners[i][j], corners[i + 1][j], corners[i + 1][k], corners[i][k]];
+          addPolygon(list, view, quad, object, true, centre, false);
         }
       }
     }
