@@ -283,14 +283,15 @@ function meshTriangles(mesh, target) {
     }
   }
   if (mesh.pieces && mesh.target === target) return mesh;
+  mesh.target = target;
   // At most about 60000 pieces in all, however fine the target.
-  for (;; target *= 1.5) {
+  for (let length = target; ; length *= 1.5) {
     let count = 0;
     const cuts = mesh.whole.map(function (tri) {
       const longest = Math.max(Math.hypot.apply(null, sub(tri[1], tri[0])),
                                Math.hypot.apply(null, sub(tri[2], tri[1])),
                                Math.hypot.apply(null, sub(tri[0], tri[2])));
-      const n = isFinite(longest) ? Math.max(1, Math.min(8, Math.ceil(longest / target))) : 1;
+      const n = isFinite(longest) ? Math.max(1, Math.min(8, Math.ceil(longest / length))) : 1;
       count += n * n;
       return n;
     });
@@ -308,7 +309,6 @@ function meshTriangles(mesh, target) {
         }
       }
     });
-    mesh.target = target;
     return mesh;
   }
 }
