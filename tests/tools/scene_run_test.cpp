@@ -80,6 +80,36 @@ TEST_F(SceneRunTest, StepMovesByVelocityAndTheLibraryAppliesGravity) {
       << csv.str();
 }
 
+TEST_F(SceneRunTest, ContactsAndRaysKeepTheirFrameNormalAndObject) {
+  // A sphere dropped onto a floor of two triangles touches it from frame 2 on; a ray cast
+  // after frame 3 hits the floor. The replay page shows each at its frame, with the normal
+  // and the object touched as the query exports report them.
+  Run("SetCollisionsNUV 1 10 2 3 1\n"
+      "NewCollObjNUV 100 10\nAddObjShapeNUV 100 2\n"
+      "AddMeshTri 100 -5 0 -5 -5 0 5 5 0 5\nAddMeshTri 100 -5 0 -5 5 0 5 5 0 -5\n"
+      "ActivateObjNUV 100\n"
+      "NewCollObjNUV 1 1\nAddObjShapeNUV 1 1\nSetObjRadiusNUV 1 0.5 0.5 0.5\n"
+      "UpdateObjNUV 1 0 1 0 1\nSetObjGravityNUV 1 0.3\nActivateObjNUV 1\n"
+      "step 3\nRayIntersectTypeNUV 10 2 1 5 1 1 -5 1\nRayIntersectTypeNUV 10 2 9 5 9 9 -5 9\n");
+  const ObjectTrack& ball = record.objects[1];
+  ASSERT_FALSE(ball.contacts.empty());
+  EXPECT_EQ(ball.contacts.front().frame, 2u) << "the first frame that reaches the floor";
+  for (const ContactPoint& c : ball.contacts) {
+    EXPECT_EQ(c.object, 100u);
+    EXPECT_EQ(c.normal, (Point{0, 1, 0}));
+  }
+  ASSERT_EQ(record.rays.size(), 2u);
+  const RayTrack& hit = record.rays[0];
+  EXPECT_EQ(hit.frame, 3u);
+  EXPECT_TRUE(hit.hit);
+  EXPECT_EQ(hit.hitObject, 100u);
+  EXPECT_EQ(hit.hitPosition, (Point{1, 0, 1}));
+  EXPECT_EQ(hit.hitNormal, (Point{0, 1, 0}));
+  const RayTrack& miss = record.rays[1];  // beside the floor
+  EXPECT_FALSE(miss.hit);
+  EXPECT_EQ(miss.hitObject, 0u);
+}
+
 TEST_F(SceneRunTest, RejectedCallsLeaveNoObjectToStep) {
   // Type 101 is refused by the library, so object 4 is never registered; after a stop no
   // object is left at all.

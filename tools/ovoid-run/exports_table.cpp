@@ -159,8 +159,12 @@ static_assert(Named(kStopCollision, "StopCollisionNUV") && Named(kNewCollObj, "N
               Named(kRayIntersectObject, "RayIntersectObjectNUV") &&
               Named(kRayIntersectType, "RayIntersectTypeNUV") && Named(kRayHitPosX, "RayHitPosX") &&
               Named(kRayHitPosY, "RayHitPosY") && Named(kRayHitPosZ, "RayHitPosZ") &&
+              Named(kRayHitNormX, "RayHitNormX") && Named(kRayHitNormY, "RayHitNormY") &&
+              Named(kRayHitNormZ, "RayHitNormZ") && Named(kRayHitObj, "RayHitObjNUV") &&
               Named(kCountCollisions, "CountCollisionsNUV") &&
-              Named(kCollisionHitPos, "CollisionHitPos"));
+              Named(kCollisionHitPos, "CollisionHitPos") &&
+              Named(kCollisionHitNorm, "CollisionHitNorm") &&
+              Named(kCollisionHitObj, "CollisionHitObj"));
 
 }  // namespace
 

@@ -47,8 +47,14 @@ enum ExportId : int {
   kRayHitPosX = 27,
   kRayHitPosY = 28,
   kRayHitPosZ = 29,
+  kRayHitNormX = 30,
+  kRayHitNormY = 31,
+  kRayHitNormZ = 32,
+  kRayHitObj = 34,
   kCountCollisions = 38,
   kCollisionHitPos = 39,
+  kCollisionHitNorm = 40,
+  kCollisionHitObj = 41,
 };
 
 /// In ordinal order: entry k is ordinal k + 1.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "library_loader.h"
+#include "scene_html.h"
 #include "scene_run.h"
 #include "scene_script.h"
 #include "scene_svg.h"
@@ -16,12 +17,13 @@ using namespace ovoid_run;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ovoid-run [--lib LIBRARY] [--csv FILE] [--svg FILE] SCENE\n"
+    "usage: ovoid-run [--lib LIBRARY] [--csv FILE] [--svg FILE] [--html FILE] SCENE\n"
     "  Runs the scene script against the Ovoid library and prints a transcript.\n"
     "  --lib LIBRARY  the library to load (default: $OVOID_LIBRARY, else %s next to\n"
     "                 this program)\n"
     "  --csv FILE     one row per frame and object: frame,object,x,y,z,contacts\n"
-    "  --svg FILE     a side view and a top view of what happened\n";
+    "  --svg FILE     a side view and a top view of what happened\n"
+    "  --html FILE    a page that replays the run in 3D (self-contained, works offline)\n";
 
 int Usage(const char* problem) {
   if (problem != nullptr) std::fprintf(stderr, "ovoid-run: %s\n", problem);
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
   std::string libraryPath;
   std::string csvPath;
   std::string svgPath;
+  std::string htmlPath;
   std::string scenePath;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -60,9 +63,12 @@ int main(int argc, char** argv) {
       std::printf(kUsage, LibraryFileName());
       return 0;
     }
-    if (arg == "--lib" || arg == "--csv" || arg == "--svg") {
+    if (arg == "--lib" || arg == "--csv" || arg == "--svg" || arg == "--html") {
       if (i + 1 >= argc) return Usage((arg + " needs a value").c_str());
-      std::string& target = arg == "--lib" ? libraryPath : arg == "--csv" ? csvPath : svgPath;
+      std::string& target = arg == "--lib"   ? libraryPath
+                            : arg == "--csv" ? csvPath
+                            : arg == "--svg" ? svgPath
+                                             : htmlPath;
       target = argv[++i];
     } else if (!arg.empty() && arg[0] == '-') {
       return Usage(("unknown option " + arg).c_str());
@@ -88,7 +94,10 @@ int main(int argc, char** argv) {
   }
   std::ofstream csv;
   std::ofstream svg;
-  for (auto [path, stream] : {std::pair{&csvPath, &csv}, std::pair{&svgPath, &svg}}) {
+  std::ofstream html;
+  const auto outputs = {std::pair{&csvPath, &csv}, std::pair{&svgPath, &svg},
+                        std::pair{&htmlPath, &html}};
+  for (auto [path, stream] : outputs) {
     if (path->empty()) continue;
     stream->open(*path, std::ios::binary | std::ios::trunc);
     if (!*stream) {
@@ -112,8 +121,9 @@ int main(int argc, char** argv) {
   std::cout.flush();
   if (!csvPath.empty()) WriteCsv(record, csv);
   if (!svgPath.empty()) WriteSvg(record, svg);
+  if (!htmlPath.empty()) WriteHtml(record, html);
   bool written = true;
-  for (auto [path, stream] : {std::pair{&csvPath, &csv}, std::pair{&svgPath, &svg}}) {
+  for (auto [path, stream] : outputs) {
     if (path->empty()) continue;
     stream->close();
     if (!*stream) {

@@ -98,11 +98,14 @@ struct Runner {
       case kRayIntersectObject:
       case kRayIntersectType: {
         constexpr int kRayHitPos[3] = {kRayHitPosX, kRayHitPosY, kRayHitPosZ};
-        RayTrack ray{{f(2), f(3), f(4)}, {f(5), f(6), f(7)}, result != 0, {}};
+        constexpr int kRayHitNorm[3] = {kRayHitNormX, kRayHitNormY, kRayHitNormZ};
+        RayTrack ray{record.frames, {f(2), f(3), f(4)}, {f(5), f(6), f(7)}, result != 0};
         if (ray.hit) {
           for (int axis = 0; axis < 3; ++axis) {
             ray.hitPosition[axis] = BitsToFloat(Call(kRayHitPos[axis], {}));
+            ray.hitNormal[axis] = BitsToFloat(Call(kRayHitNorm[axis], {}));
           }
+          ray.hitObject = Call(kRayHitObj, {});
         }
         record.rays.push_back(ray);
         break;
@@ -134,11 +137,13 @@ struct Runner {
       const auto contacts = static_cast<int32_t>(Call(kCountCollisions, {number}));
       const int32_t read = contacts < kMaxContactsRead ? contacts : kMaxContactsRead;
       for (int32_t i = 1; i <= read; ++i) {
-        Point hit{};
+        const auto index = static_cast<uint32_t>(i);
+        ContactPoint hit{frame};
         for (uint32_t axis = 1; axis <= 3; ++axis) {
-          hit[axis - 1] =
-              BitsToFloat(Call(kCollisionHitPos, {number, static_cast<uint32_t>(i), axis}));
+          hit.position[axis - 1] = BitsToFloat(Call(kCollisionHitPos, {number, index, axis}));
+          hit.normal[axis - 1] = BitsToFloat(Call(kCollisionHitNorm, {number, index, axis}));
         }
+        hit.object = Call(kCollisionHitObj, {number, index});
         track.contacts.push_back(hit);
       }
       track.contactTotal += contacts;

@@ -30,6 +30,15 @@ struct EllipsoidTrack {
   Point offset{};
 };
 
+/// A contact read after a frame: where it touched, the surface normal there, and what it
+/// touched (CollisionHitObj).
+struct ContactPoint {
+  uint32_t frame = 0;
+  Point position{};
+  Point normal{};
+  uint32_t object = 0;
+};
+
 struct PathPoint {
   uint32_t frame = 0;  ///< 0 for the position before the object's first frame
   Point position{};
@@ -46,7 +55,7 @@ struct ObjectTrack {
   std::vector<EllipsoidTrack> ellipsoids;
   std::vector<std::vector<Triangle>> meshes;  ///< each mesh shape's triangles, local
   std::vector<PathPoint> path;
-  std::vector<Point> contacts;  ///< every contact position read after each frame
+  std::vector<ContactPoint> contacts;  ///< every contact read after each frame
   int64_t contactTotal = 0;
 };
 
@@ -58,10 +67,13 @@ struct FrameRow {
 };
 
 struct RayTrack {
+  uint32_t frame = 0;  ///< frames run before the ray was cast
   Point start{};
   Point end{};
   bool hit = false;
   Point hitPosition{};
+  Point hitNormal{};
+  uint32_t hitObject = 0;
 };
 
 struct RunRecord {

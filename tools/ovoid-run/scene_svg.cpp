@@ -104,7 +104,7 @@ Canvas Layout(const RunRecord& record) {
       }
     }
     if (track.ellipsoids.empty() && track.meshes.empty()) box.Take(track.path.back().position);
-    for (const Point& c : track.contacts) box.Take(c);
+    for (const ContactPoint& c : track.contacts) box.Take(c.position);
   }
   for (const RayTrack& ray : record.rays) {
     box.Take(ray.start);
@@ -268,7 +268,8 @@ void View(const Canvas& c, int view, const RunRecord& record, std::ostream& out)
     }
   }
   for (const auto& [track, colour] : drawn) {
-    for (const Point& p : track->contacts) {
+    for (const ContactPoint& contact : track->contacts) {
+      const Point& p = contact.position;
       out << "<circle cx=\"" << N(c.X(p[0])) << "\" cy=\"" << N(c.V(view, p))
           << "\" r=\"2.2\" fill=\"" << colour << "\" stroke=\"#000000\" stroke-width=\"0.5\"/>\n";
     }

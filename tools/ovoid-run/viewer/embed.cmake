@@ -1,0 +1,36 @@
+# Writes OUT, a C++ file defining the viewer's assets as raw string literals:
+#   cmake -DSOURCE_DIR=... -DOUT=... -P embed.cmake
+# The script is viewer_scene.js then viewer.js, in one strict function scope. Fails when a
+# file could end its literal early, or would end its <script> or <style> element early.
+function(read_asset file var)
+  file(READ "${SOURCE_DIR}/${file}" content)
+  string(FIND "${content}" ")ovoid_asset\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${file} contains the literal's delimiter )ovoid_asset\"")
+  endif()
+  if(NOT file MATCHES "\\.html$")
+    string(TOLOWER "${content}" lower)
+    string(FIND "${lower}" "</script" ends_script)
+    string(FIND "${lower}" "</style" ends_style)
+    if(NOT ends_script EQUAL -1 OR NOT ends_style EQUAL -1)
+      message(FATAL_ERROR "${file} contains </script or </style, which would end its element")
+    endif()
+  endif()
+  set(${var} "${content}" PARENT_SCOPE)
+endfunction()
+
+read_asset(viewer.css style)
+read_asset(viewer_body.html body)
+read_asset(viewer_scene.js scene)
+read_asset(viewer.js controls)
+set(script "(function () {\n'use strict';\n${scene}\n${controls}\n})();\n")
+
+set(text "// Generated from tools/ovoid-run/viewer/ by embed.cmake: edit the sources there.\n")
+string(APPEND text "#include \"viewer_assets.h\"\n\nnamespace ovoid_run {\n\n")
+string(APPEND text "const char kViewerStyle[] = R\"ovoid_asset(${style})ovoid_asset\";\n\n")
+string(APPEND text "const char kViewerBody[] = R\"ovoid_asset(${body})ovoid_asset\";\n\n")
+string(APPEND text "const char kViewerScript[] = R\"ovoid_asset(${script})ovoid_asset\";\n\n")
+string(APPEND text "}  // namespace ovoid_run\n")
+file(WRITE "${OUT}.tmp" "${text}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")
