@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "library_loader.h"
 #include "scene_html.h"
@@ -20,7 +21,7 @@ constexpr const char* kUsage =
     "usage: ovoid-run [--lib LIBRARY] [--csv FILE] [--svg FILE] [--html FILE] SCENE\n"
     "  Runs the scene script against the Ovoid library and prints a transcript.\n"
     "  --lib LIBRARY  the library to load (default: $OVOID_LIBRARY, else %s next to\n"
-    "                 this program)\n"
+    "                 this program, else in the lib folder of its installed tree)\n"
     "  --csv FILE     one row per frame and object: frame,object,x,y,z,contacts\n"
     "  --svg FILE     a side view and a top view of what happened\n"
     "  --html FILE    a page that replays the run in 3D (self-contained, works offline)\n";
@@ -39,12 +40,20 @@ void* Load(const std::string& chosen, const char* argv0) {
       std::fprintf(stderr, "ovoid-run: cannot load %s: %s\n", chosen.c_str(), error.c_str());
     return library;
   }
-  const std::string beside = ExecutableDirectory(argv0) + LibraryFileName();
-  if (void* library = OpenLibrary(beside, error)) return library;
-  // Not beside the program: let the platform's own search find it.
-  std::string fallbackError;
-  if (void* library = OpenLibrary(LibraryFileName(), fallbackError)) return library;
-  std::fprintf(stderr, "ovoid-run: cannot load %s: %s\n", beside.c_str(), error.c_str());
+  // Beside the program (a build folder, a Windows install), then, installed, the LIBDIR of
+  // the program's own tree (bin/../lib), then the platform's own search.
+  std::vector<std::string> places{ExecutableDirectory(argv0) + LibraryFileName()};
+#if defined(OVOID_RUN_TREE_LIBDIR)
+  places.push_back(ExecutableDirectory(argv0) + OVOID_RUN_TREE_LIBDIR + "/" + LibraryFileName());
+#endif
+  std::string reasons;
+  for (const std::string& place : places) {
+    if (void* library = OpenLibrary(place, error)) return library;
+    reasons += "\n  " + place + ": " + error;
+  }
+  if (void* library = OpenLibrary(LibraryFileName(), error)) return library;
+  reasons += "\n  " + std::string(LibraryFileName()) + " (system search): " + error;
+  std::fprintf(stderr, "ovoid-run: cannot load the library (use --lib):%s\n", reasons.c_str());
   return nullptr;
 }
 
