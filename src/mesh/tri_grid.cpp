@@ -124,7 +124,14 @@ bool ChooseCells(TriGrid& grid, uint32_t finite) {
   double base = std::max({median[0], median[1], median[2]});
   if (!(base > 0.0)) base = std::max({extent[0], extent[1], extent[2]});
   if (!(base > 0.0)) base = 1.0;
-  for (int axis = 0; axis < 3; ++axis) grid.cell[axis] = std::max(base, median[axis]);
+  // An axis along which the mesh spans only a few cells (a terrain's height) gets a single
+  // one: layers there would only split a query into more cells to visit.
+  for (int axis = 0; axis < 3; ++axis) {
+    grid.cell[axis] = std::max(base, median[axis]);
+    if (extent[axis] <= 16.0 * grid.cell[axis]) {
+      grid.cell[axis] = std::max(grid.cell[axis], extent[axis]);
+    }
+  }
   // The growth that keeps all but a few triangles within two cells on every axis: each
   // triangle's largest extent in cells, and the few largest of those set the least growth.
   uint32_t n = 0;
@@ -259,6 +266,7 @@ struct Query {
   double p1[3] = {};
   double widen[3] = {};  // per axis: the query's reach and the rounding slack
   double within = 0.0;   // the same as a distance: reach times the largest scale, and slack
+  bool sweep = false;    // a reach beyond the slack: a sweeping ellipsoid, not a ray
   uint32_t found = 0;
   uint32_t least = std::numeric_limits<uint32_t>::max();
   uint32_t most = 0;
@@ -266,7 +274,7 @@ struct Query {
   // Triangle i, if its box meets lo..hi (a piece of the segment, widened), the sphere around
   // its box comes within reach of the segment, and the segment passes through its box
   // widened by the reach (the sphere is tight for compact triangles, the box for long thin
-  // ones).
+  // ones; for a ray, whose reach is only the slack, the box alone).
   void Consider(uint32_t i, const double lo[3], const double hi[3]) {
     const float* box = &grid.boxes[6 * static_cast<uint64_t>(i)];
     if (!(box[3] >= lo[0] && box[0] <= hi[0] && box[4] >= lo[1] && box[1] <= hi[1] &&
@@ -292,7 +300,7 @@ struct Query {
       radius += half[axis] * half[axis];
     }
     const double limit = std::sqrt(radius) + within;
-    if (gap > limit * limit) return;
+    if (sweep && gap > limit * limit) return;
     // The part of the segment inside the widened box, slab by slab.
     double enter = 0.0, leave = 1.0;
     for (int axis = 0; axis < 3; ++axis) {
@@ -469,6 +477,7 @@ bool TriGridQuery(const MeshShape& mesh, Vec3 s, Vec3 e, float reach, const Matr
     largest = std::max(largest, r);
   }
   query.within = reach * largest + slack;
+  query.sweep = reach > 0.0f;
 
   query.WalkCells();
   // The triangles every query looks at; one that is not finite is always handed over.
