@@ -42,7 +42,8 @@ TEST(AcosDegrees, ExactBitsOfATable) {
       {"the double above minus one", -0x1.fffffffffffffp-1, 0x4333ffff},
       {"above one counts as one", 1.0000001, 0x00000000},
       {"below minus one counts as minus one", -1.5, 0x4333ffff},
-      // Within 2^-50 of a halfway point between floats. glibc's acos times the factor, rounded
+      // Within 2^-50 of a halfway point between floats (made as the double nearest
+      // cos(m / factor), m halfway between two floats). glibc's acos times the factor, rounded
       // twice, gives the float below in the first three; MinGW's acos disagrees with glibc's
       // in the last three (one below, two above the right float).
       {"near halfway 47.03", 0x1.5cf75a85fc321p-1, 0x423c21fb},
