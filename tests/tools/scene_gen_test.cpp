@@ -15,7 +15,7 @@
 namespace ovoid_scene_gen {
 namespace {
 
-// As scripts/test runs them.
+// scripts/test runs seeds 1..1000; the first 200 of them already reach everything.
 constexpr uint64_t kFixedSet = 200;
 
 TEST(RandomScene, ASeedAlwaysGivesTheSameScene) {
