@@ -1,25 +1,12 @@
 #include "math/angles.h"
 
-#include <algorithm>
-#include <cmath>
-
+#include "math/acos_degrees.h"
 #include "math/vec3.h"
 
 namespace ovoid {
-namespace {
 
-// Just below 180/pi, so a right angle comes out as 89.99999237060547.
-constexpr float kDegreesPerRadian = 57.295776f;
-
-// The arccosine runs in double and the product is rounded to float once. The argument is
-// clamped: normalised components rounded to float can land a hair beyond 1.
-float AcosDegrees(double cosine) {
-  if (cosine > 1.0) cosine = 1.0;
-  if (cosine < -1.0) cosine = -1.0;
-  return static_cast<float>(std::acos(cosine) * static_cast<double>(kDegreesPerRadian));
-}
-
-}  // namespace
+// The cosines are clamped to [-1, 1]: normalised components rounded to float can land a
+// hair beyond 1. AcosDegrees rounds the angle once, the same on every platform.
 
 float Vec2Yaw(float x, float /*y*/, float z) {
   const Vec3 v = Vec3Normalize(Vec3{x, 0.0f, z});

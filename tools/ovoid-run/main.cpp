@@ -18,13 +18,14 @@ using namespace ovoid_run;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ovoid-run [--lib LIBRARY] [--csv FILE] [--svg FILE] [--html FILE] SCENE\n"
+    "usage: ovoid-run [--lib LIBRARY] [--csv FILE] [--svg FILE] [--html FILE] [--calls] SCENE\n"
     "  Runs the scene script against the Ovoid library and prints a transcript.\n"
     "  --lib LIBRARY  the library to load (default: $OVOID_LIBRARY, else %s next to\n"
     "                 this program, else in the lib folder of its installed tree)\n"
     "  --csv FILE     one row per frame and object: frame,object,x,y,z,contacts\n"
     "  --svg FILE     a side view and a top view of what happened\n"
-    "  --html FILE    a page that replays the run in 3D (self-contained, works offline)\n";
+    "  --html FILE    a page that replays the run in 3D (self-contained, works offline)\n"
+    "  --calls        say on standard error how many export calls the run made\n";
 
 int Usage(const char* problem) {
   if (problem != nullptr) std::fprintf(stderr, "ovoid-run: %s\n", problem);
@@ -66,13 +67,16 @@ int main(int argc, char** argv) {
   std::string svgPath;
   std::string htmlPath;
   std::string scenePath;
+  bool countCalls = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::printf(kUsage, LibraryFileName());
       return 0;
     }
-    if (arg == "--lib" || arg == "--csv" || arg == "--svg" || arg == "--html") {
+    if (arg == "--calls") {
+      countCalls = true;
+    } else if (arg == "--lib" || arg == "--csv" || arg == "--svg" || arg == "--html") {
       if (i + 1 >= argc) return Usage((arg + " needs a value").c_str());
       std::string& target = arg == "--lib"   ? libraryPath
                             : arg == "--csv" ? csvPath
@@ -128,6 +132,10 @@ int main(int argc, char** argv) {
   RunRecord record;
   RunScene(scene, ovoid, record, std::cout);
   std::cout.flush();
+  if (countCalls) {
+    std::fprintf(stderr, "ovoid-run: %llu export calls\n",
+                 static_cast<unsigned long long>(record.calls));
+  }
   if (!csvPath.empty()) WriteCsv(record, csv);
   if (!svgPath.empty()) WriteSvg(record, svg);
   if (!htmlPath.empty()) WriteHtml(record, html);

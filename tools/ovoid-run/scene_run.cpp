@@ -21,9 +21,11 @@ struct Runner {
   std::ostream& out;
 
   uint32_t Call(int index, std::initializer_list<uint32_t> args, const void* mesh = nullptr) {
+    ++record.calls;
     return kExports[index].call(ovoid.exports[index], args.begin(), mesh);
   }
   uint32_t Call(int index, const std::vector<uint32_t>& args, const void* mesh) {
+    ++record.calls;
     return kExports[index].call(ovoid.exports[index], args.data(), mesh);
   }
 

@@ -79,6 +79,7 @@ struct RayTrack {
 struct RunRecord {
   std::string sceneName;
   uint32_t frames = 0;
+  uint64_t calls = 0;  ///< export calls made, the game loop's included
   std::map<uint32_t, ObjectTrack> objects;
   std::vector<FrameRow> rows;
   std::vector<RayTrack> rays;
