@@ -12,6 +12,18 @@
 
 namespace ovoid {
 
+/// A world of its own, stopped (everything it holds freed) when it goes.
+struct StopAndDelete {
+  void operator()(World* world) const {
+    StopCollision(*world);
+    delete world;
+  }
+};
+using OwnedWorld = std::unique_ptr<World, StopAndDelete>;
+inline OwnedWorld NewWorld() {
+  return OwnedWorld(new World);
+}
+
 class WorldTest : public ::testing::Test {
  protected:
   WorldTest() : worldPtr(std::make_unique<World>()), world(*worldPtr) {

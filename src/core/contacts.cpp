@@ -34,14 +34,6 @@ double DistanceSq(Vec3 a, Vec3 b) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-// A contact with a value that is not finite would carry the fault of one body (a NaN it was
-// handed, coordinates that overflow) into the results of another: it is never recorded.
-bool AllFinite(const CollHit& hit) {
-  return std::isfinite(hit.toi) && IsFinite(hit.centre) && IsFinite(hit.stopPos) &&
-         IsFinite(hit.hitPos) && IsFinite(hit.hitNormal) && IsFinite(hit.slidePoint) &&
-         IsFinite(hit.corner1) && IsFinite(hit.corner2) && IsFinite(hit.corner3);
-}
-
 bool IsPassThrough(const CollHit& hit) {
   return hit.rule != nullptr && IsPassThroughRule(*hit.rule);
 }
@@ -54,7 +46,7 @@ void InsertHit(World& world, CollPass& pass, CollHit* hit) {
     return;
   }
   // Nearer test: equal times lose.
-  if (!AllFinite(*hit) || (pass.nearest != nullptr && !(hit->toi < pass.nearest->toi))) {
+  if (!HitIsFinite(*hit) || (pass.nearest != nullptr && !(hit->toi < pass.nearest->toi))) {
     delete hit;
     return;
   }
@@ -74,15 +66,10 @@ void InsertHit(World& world, CollPass& pass, CollHit* hit) {
     hit->owner = record;
     return;
   }
-  // Duplicate test: the same solid contact found again in a later pass. Pass-through
-  // contacts are not solid: a trigger just in front of a wall must not hide the wall.
-  for (CollPass* earlier = pass.link.prev; earlier != nullptr; earlier = earlier->link.prev) {
-    const CollHit* seen = earlier->nearest;
-    if (seen == nullptr || IsPassThrough(*seen)) continue;
-    if (DistanceSq(seen->hitPos, hit->hitPos) < 0.1) {
-      delete hit;
-      return;
-    }
+  // Duplicate test: the same solid contact found again in a later pass.
+  if (RepeatsEarlierContact(pass, hit->hitPos)) {
+    delete hit;
+    return;
   }
   // Phase replacement: a record keeps at most one contact per phase.
   for (CollHit* other = pass.hits.head; other != nullptr;) {
@@ -93,6 +80,25 @@ void InsertHit(World& world, CollPass& pass, CollHit* hit) {
   ListAppend(hit, pass.hits);
   hit->owner = &pass;
   pass.nearest = hit;
+}
+
+// A contact with a value that is not finite would carry the fault of one body (a NaN it was
+// handed, coordinates that overflow) into the results of another: it is never recorded.
+bool HitIsFinite(const CollHit& hit) {
+  return std::isfinite(hit.toi) && IsFinite(hit.centre) && IsFinite(hit.stopPos) &&
+         IsFinite(hit.hitPos) && IsFinite(hit.hitNormal) && IsFinite(hit.slidePoint) &&
+         IsFinite(hit.corner1) && IsFinite(hit.corner2) && IsFinite(hit.corner3);
+}
+
+// Pass-through contacts are not solid: a trigger just in front of a wall must not hide the
+// wall.
+bool RepeatsEarlierContact(const CollPass& pass, Vec3 hitPos) {
+  for (const CollPass* earlier = pass.link.prev; earlier != nullptr; earlier = earlier->link.prev) {
+    const CollHit* seen = earlier->nearest;
+    if (seen == nullptr || IsPassThrough(*seen)) continue;
+    if (DistanceSq(seen->hitPos, hitPos) < 0.1) return true;
+  }
+  return false;
 }
 
 void RemoveHit(CollPass& pass, CollHit* hit) {

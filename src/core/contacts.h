@@ -19,6 +19,13 @@ void InitHit(const World& world, CollHit& hit, CollRule* rule, CollBody* other, 
 /// contact.
 void InsertHit(World& world, CollPass& pass, CollHit* hit);
 
+/// Whether every value of the contact is finite: InsertHit never keeps one that is not.
+bool HitIsFinite(const CollHit& hit);
+
+/// Whether a solid contact at hitPos would repeat the nearest contact of a record before pass
+/// in its body's list (closer than the square root of 0.1): InsertHit drops such a contact.
+bool RepeatsEarlierContact(const CollPass& pass, Vec3 hitPos);
+
 /// Unlinks and frees one contact of pass, electing a new nearest if it was the nearest.
 void RemoveHit(CollPass& pass, CollHit* hit);
 

@@ -1,5 +1,7 @@
 #include "math/matrix4.h"
 
+#include <cmath>
+
 namespace ovoid {
 
 Matrix4& Matrix4Multiply(Matrix4& out, const Matrix4& a, const Matrix4& b) {
@@ -39,6 +41,16 @@ Vec3 Vec3TransformCoord(Vec3 p, const Matrix4& m) {
     out = Vec3{out.x * inv, out.y * inv, out.z * inv};
   }
   return out;
+}
+
+bool IsPureTranslation(const Matrix4& m) {
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 4; ++col) {
+      if (m.at(row, col) != (row == col ? 1.0f : 0.0f)) return false;
+    }
+  }
+  return m.at(3, 3) == 1.0f && std::isfinite(m.at(3, 0)) && std::isfinite(m.at(3, 1)) &&
+         std::isfinite(m.at(3, 2));
 }
 
 }  // namespace ovoid

@@ -26,4 +26,16 @@ Matrix4 Matrix4Translation(float x, float y, float z);
 /// (p, 1) × M, divided by w unless w lies within 1e-05 of 1.
 Vec3 Vec3TransformCoord(Vec3 p, const Matrix4& m);
 
+/// Whether m is the identity but for a finite translation.
+bool IsPureTranslation(const Matrix4& m);
+
+/// Vec3TransformCoord(p, m) for a pure translation m, bit for bit, with the products by the
+/// identity's 1s left out: each column sums ((x·1 + y·0) + z·0) + t, x·1 is x, and w comes
+/// to 1 (or a NaN) so it never divides.
+inline Vec3 Vec3Translate(Vec3 p, const Matrix4& m) {
+  return Vec3{((p.x + p.y * 0.0f) + p.z * 0.0f) + m.m[12],
+              ((p.x * 0.0f + p.y) + p.z * 0.0f) + m.m[13],
+              ((p.x * 0.0f + p.y * 0.0f) + p.z) + m.m[14]};
+}
+
 }  // namespace ovoid

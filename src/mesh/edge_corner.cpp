@@ -5,16 +5,6 @@
 #include "mesh/tri_tests.h"
 
 namespace ovoid {
-namespace {
-
-// Whether a touch at fraction f is not earlier than the source's nearest contact.
-bool NotEarlier(const MeshSweep& sweep, float f) {
-  const CollHit* nearest = sweep.pass->nearest;
-  return nearest != nullptr && !(static_cast<double>(f) < nearest->toi);
-}
-
-}  // namespace
-
 void SweepMeshEdge(MeshSweep& sweep, Vec3 p0, Vec3 p1) {
   const Vec3 s = sweep.start;
   const Vec3 d = sweep.dir;
@@ -55,7 +45,7 @@ void SweepMeshEdge(MeshSweep& sweep, Vec3 p0, Vec3 p1) {
     p = Vec3Add(s, Vec3Scale(1.0f - g, unitAway));
     q = lp;
   }
-  if (NotEarlier(sweep, f)) return;
+  if (TouchNotEarlier(sweep, f)) return;
   // A touch at an end point belongs to the corner stage.
   if (!ProjectsInsideSegment(p0, p1, p)) return;
   RecordMeshHit(sweep, p, q, f, 1);
@@ -76,7 +66,7 @@ void SweepMeshCorner(MeshSweep& sweep, Vec3 v) {
   if (!(travel < length)) return;
   // Negative when the corner already lies inside the sphere at the start.
   const float f = travel / length;
-  if (NotEarlier(sweep, f)) return;
+  if (TouchNotEarlier(sweep, f)) return;
   const Vec3 p = Vec3Add(s, Vec3Scale(travel, d));
   RecordMeshHit(sweep, p, v, f, 0);
 }

@@ -30,7 +30,18 @@ struct MeshSweep {
   Vec3 worldCorner1;         ///< the triangle placed in the world, not scaled
   Vec3 worldCorner2;
   Vec3 worldCorner3;
+  /// A trial: the stages record nothing, they only find the earliest touch that the source's
+  /// record would keep were it without a nearest contact, into trialBest (a fraction).
+  bool trial = false;
+  double trialBest = 0.0;
 };
+
+/// Whether a touch at fraction f comes later than the source's nearest contact (for a trial,
+/// than its earliest touch so far): the face stage then leaves the triangle alone.
+bool TouchLater(const MeshSweep& sweep, float f);
+/// Whether a touch at fraction f is not earlier than the source's nearest contact (for a
+/// trial, than its earliest touch so far): an edge or corner stage then records nothing.
+bool TouchNotEarlier(const MeshSweep& sweep, float f);
 
 /// Sweeps source's motion of this pass against every triangle of destination (a mesh of
 /// another body) and records each touch earlier than the source's nearest contact. Acts

@@ -13,6 +13,7 @@ struct TriGrid {
   uint32_t count = 0;                // triangles in the mesh when the grid was built
   std::unique_ptr<MeshTri*[]> tris;  // the triangles by 0-based list position
   std::unique_ptr<float[]> boxes;    // per triangle its local box: lo x, y, z, hi x, y, z
+  std::unique_ptr<double[]> radii;   // per triangle the half diagonal of its box, rounded up
   double origin[3] = {};             // local corner of cell (0, 0, 0)
   double cell[3] = {1, 1, 1};        // cell edge per axis
   double inverseCell[3] = {1, 1, 1};
@@ -176,11 +177,13 @@ TriGrid* BuildGrid(const MeshShape& mesh, uint32_t count) {
   grid->count = count;
   grid->tris = Array<MeshTri*>(count, bytes);
   grid->boxes = Array<float>(6 * static_cast<uint64_t>(count), bytes);
+  grid->radii = Array<double>(count, bytes);
   grid->found = Array<uint32_t>(count, bytes);
   grid->always = Array<uint32_t>(count, bytes);
   const uint64_t words = (static_cast<uint64_t>(count) + 63) / 64;
   grid->taken = Array<uint64_t>(words, bytes);
-  if (!grid->tris || !grid->boxes || !grid->found || !grid->always || !grid->taken) {
+  if (!grid->tris || !grid->boxes || !grid->radii || !grid->found || !grid->always ||
+      !grid->taken) {
     return nullptr;
   }
   std::fill(grid->taken.get(), grid->taken.get() + words, uint64_t{0});
@@ -191,6 +194,12 @@ TriGrid* BuildGrid(const MeshShape& mesh, uint32_t count) {
     grid->tris[i] = tri;
     float* box = &grid->boxes[6 * static_cast<uint64_t>(i)];
     StoreBox(*tri, box);
+    double half2 = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double half = 0.5 * (static_cast<double>(box[3 + axis]) - box[axis]);
+      half2 += half * half;
+    }
+    grid->radii[i] = std::sqrt(half2) * (1.0 + 1e-12);
     if (!FiniteBox(box)) continue;
     for (int axis = 0; axis < 3; ++axis) {
       grid->lo[axis] = finite == 0 ? box[axis] : std::min<double>(grid->lo[axis], box[axis]);
@@ -248,16 +257,6 @@ uint32_t GridWorthyCount(const MeshShape& mesh) {
   return static_cast<uint32_t>(count);
 }
 
-bool PureTranslation(const Matrix4& m) {
-  for (int row = 0; row < 3; ++row) {
-    for (int col = 0; col < 4; ++col) {
-      if (m.at(row, col) != (row == col ? 1.0f : 0.0f)) return false;
-    }
-  }
-  return m.at(3, 3) == 1.0f && std::isfinite(m.at(3, 0)) && std::isfinite(m.at(3, 1)) &&
-         std::isfinite(m.at(3, 2));
-}
-
 // One query: the segment p0–p1 in local coordinates, how far from it (per axis) a triangle's
 // box may lie and how far (in any direction) the triangle itself, and what it took.
 struct Query {
@@ -267,6 +266,9 @@ struct Query {
   double widen[3] = {};  // per axis: the query's reach and the rounding slack
   double within = 0.0;   // the same as a distance: reach times the largest scale, and slack
   bool sweep = false;    // a reach beyond the slack: a sweeping ellipsoid, not a ray
+  double along[3] = {};  // p1 - p0, and what Consider divides by
+  double inverseAlong[3] = {};
+  double inverseLength2 = 0.0;
   uint32_t found = 0;
   uint32_t least = std::numeric_limits<uint32_t>::max();
   uint32_t most = 0;
@@ -281,26 +283,28 @@ struct Query {
           box[5] >= lo[2] && box[2] <= hi[2])) {
       return;
     }
-    double centre[3], half[3], along[3], offset[3];
-    double dd = 0.0, od = 0.0;
+    double offset[3], half[3];
     for (int axis = 0; axis < 3; ++axis) {
-      centre[axis] = 0.5 * (static_cast<double>(box[axis]) + box[3 + axis]);
+      offset[axis] = 0.5 * (static_cast<double>(box[axis]) + box[3 + axis]) - p0[axis];
       half[axis] = 0.5 * (static_cast<double>(box[3 + axis]) - box[axis]);
-      along[axis] = p1[axis] - p0[axis];
-      offset[axis] = centre[axis] - p0[axis];
-      dd += along[axis] * along[axis];
-      od += offset[axis] * along[axis];
     }
-    // Distance from the box's centre to the segment against the box's half diagonal.
-    const double t = dd > 0.0 ? std::clamp(od / dd, 0.0, 1.0) : 0.0;
-    double gap = 0.0, radius = 0.0;
-    for (int axis = 0; axis < 3; ++axis) {
-      const double g = offset[axis] - t * along[axis];
-      gap += g * g;
-      radius += half[axis] * half[axis];
+    if (sweep) {
+      // Distance from the box's centre to the segment against the box's half diagonal.
+      const double od = offset[0] * along[0] + offset[1] * along[1] + offset[2] * along[2];
+      const double t = std::clamp(od * inverseLength2, 0.0, 1.0);
+      double gap = 0.0;
+      for (int axis = 0; axis < 3; ++axis) {
+        const double g = offset[axis] - t * along[axis];
+        gap += g * g;
+      }
+      const double limit = grid.radii[i] + within;
+      if (gap > limit * limit) return;
+      // A triangle small beside the reach is held close enough by its sphere.
+      if (grid.radii[i] <= within) {
+        Take(i);
+        return;
+      }
     }
-    const double limit = std::sqrt(radius) + within;
-    if (sweep && gap > limit * limit) return;
     // The part of the segment inside the widened box, slab by slab.
     double enter = 0.0, leave = 1.0;
     for (int axis = 0; axis < 3; ++axis) {
@@ -310,7 +314,7 @@ struct Query {
         if (!(from <= 0.0 && to >= 0.0)) return;
         continue;
       }
-      double a = from / along[axis], b = to / along[axis];
+      double a = from * inverseAlong[axis], b = to * inverseAlong[axis];
       if (a > b) std::swap(a, b);
       enter = std::max(enter, a);
       leave = std::min(leave, b);
@@ -441,7 +445,7 @@ uint64_t TriGridBytes(const MeshShape& mesh) {
 
 bool TriGridQuery(const MeshShape& mesh, Vec3 s, Vec3 e, float reach, const Matrix4& matrix,
                   Vec3 scale, TriCandidates& out) {
-  if (!PureTranslation(matrix) || !Finite(s) || !Finite(e) || !Finite(scale)) return false;
+  if (!IsPureTranslation(matrix) || !Finite(s) || !Finite(e) || !Finite(scale)) return false;
   if (!(scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f)) return false;
   if (!(reach >= 0.0f && reach <= 1e6f)) return false;
   if (mesh.grid == nullptr) {
@@ -478,6 +482,13 @@ bool TriGridQuery(const MeshShape& mesh, Vec3 s, Vec3 e, float reach, const Matr
   }
   query.within = reach * largest + slack;
   query.sweep = reach > 0.0f;
+  double length2 = 0.0;
+  for (int axis = 0; axis < 3; ++axis) {
+    query.along[axis] = query.p1[axis] - query.p0[axis];
+    query.inverseAlong[axis] = query.along[axis] != 0.0 ? 1.0 / query.along[axis] : 0.0;
+    length2 += query.along[axis] * query.along[axis];
+  }
+  query.inverseLength2 = length2 > 0.0 ? 1.0 / length2 : 0.0;
 
   query.WalkCells();
   // The triangles every query looks at; one that is not finite is always handed over.

@@ -65,4 +65,42 @@ Vec3 ClosestPointOnLine(Vec3 p0, Vec3 p1, Vec3 x) {
   return Vec3Add(p0, Vec3Scale(Vec3Dot(Vec3Sub(x, p0), u), u));
 }
 
+double PointTriangleDistance(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
+  // Real-Time Collision Detection 5.1.5: the Voronoi region of p among the triangle's
+  // corners, edges and face, then the distance to the nearest point there.
+  struct D {
+    double x, y, z;
+  };
+  auto sub = [](D u, D v) { return D{u.x - v.x, u.y - v.y, u.z - v.z}; };
+  auto dot = [](D u, D v) { return u.x * v.x + u.y * v.y + u.z * v.z; };
+  auto along = [](D from, double t, D v) {
+    return D{from.x + t * v.x, from.y + t * v.y, from.z + t * v.z};
+  };
+  const D P{p.x, p.y, p.z}, A{a.x, a.y, a.z}, B{b.x, b.y, b.z}, C{c.x, c.y, c.z};
+  const D ab = sub(B, A), ac = sub(C, A), ap = sub(P, A);
+  const double d1 = dot(ab, ap), d2 = dot(ac, ap);
+  D q;
+  const D bp = sub(P, B), cp = sub(P, C);
+  const double d3 = dot(ab, bp), d4 = dot(ac, bp), d5 = dot(ab, cp), d6 = dot(ac, cp);
+  const double vc = d1 * d4 - d3 * d2, vb = d5 * d2 - d1 * d6, va = d3 * d6 - d5 * d4;
+  if (d1 <= 0 && d2 <= 0) {
+    q = A;
+  } else if (d3 >= 0 && d4 <= d3) {
+    q = B;
+  } else if (vc <= 0 && d1 >= 0 && d3 <= 0) {
+    q = along(A, d1 / (d1 - d3), ab);
+  } else if (d6 >= 0 && d5 <= d6) {
+    q = C;
+  } else if (vb <= 0 && d2 >= 0 && d6 <= 0) {
+    q = along(A, d2 / (d2 - d6), ac);
+  } else if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
+    q = along(B, (d4 - d3) / ((d4 - d3) + (d5 - d6)), sub(C, B));
+  } else {
+    const double scale = 1.0 / (va + vb + vc);
+    q = along(along(A, vb * scale, ab), vc * scale, ac);
+  }
+  const D gap = sub(P, q);
+  return std::sqrt(dot(gap, gap));
+}
+
 }  // namespace ovoid

@@ -28,4 +28,8 @@ bool ProjectsInsideSegment(Vec3 p0, Vec3 p1, Vec3 x);
 /// segment.
 Vec3 ClosestPointOnLine(Vec3 p0, Vec3 p1, Vec3 x);
 
+/// The distance from p to the nearest point of triangle abc (its face, edges or corners),
+/// computed in double from the float inputs.
+double PointTriangleDistance(Vec3 p, Vec3 a, Vec3 b, Vec3 c);
+
 }  // namespace ovoid

@@ -1,15 +1,35 @@
 #include "motion/update.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 #include "core/contacts.h"
 #include "core/report.h"
 
 namespace ovoid {
+namespace {
+
+// y - gravity, with the NaN it gives when one is involved fixed on every platform: processors
+// pick among NaN operands, and choose the sign of a NaN they make, differently. A NaN the
+// host handed in is passed on (quietened), y's first; inf - inf gives the positive quiet NaN.
+float Lowered(float y, float gravity) {
+  auto quiet = [](float nan) {
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(nan) | 0x00400000u);
+  };
+  if (std::isnan(y)) return quiet(y);
+  if (std::isnan(gravity)) return quiet(gravity);
+  const float lowered = y - gravity;
+  return std::isnan(lowered) ? std::bit_cast<float>(0x7FC00000u) : lowered;
+}
+
+}  // namespace
 
 void UpdateObj(World& world, uint32_t number, float x, float y, float z, uint32_t mode) {
   CollObj* obj = CheckObjNumber(world, number);
   if (obj == nullptr) return;
   const auto lowMode = static_cast<uint8_t>(mode & 0xFFu);
-  if (lowMode == 0) y = y - obj->gravity;
+  if (lowMode == 0) y = Lowered(y, obj->gravity);
   UpdateBody(world, *obj->body, x, y, z, lowMode);
 }
 

@@ -23,6 +23,7 @@
 #include "mesh/mesh_shape.h"
 #include "motion/ray.h"
 #include "motion/update.h"
+#include "test_world.h"
 #include "world_fingerprint.h"
 
 namespace {
@@ -147,8 +148,8 @@ std::vector<Step> Scene(const std::vector<uint32_t>& block) {
 
 class AllocFailureTest : public ::testing::Test {
  protected:
-  std::unique_ptr<World> Fresh() {
-    auto world = std::make_unique<World>();
+  OwnedWorld Fresh() {
+    OwnedWorld world = NewWorld();
     world->errorSink = [](void*, const char*) {};
     return world;
   }
@@ -169,7 +170,6 @@ TEST_F(AllocFailureTest, EveryCallIsAllOrNothingAndTheRunStopsBodiesWhereTheyWer
       made.push_back(allocations - before);
       after.push_back(WorldFingerprint(*world));
     }
-    StopCollision(*world);
   }
   int refused = 0;
   for (size_t k = 0; k < steps.size(); ++k) {
@@ -203,7 +203,6 @@ TEST_F(AllocFailureTest, EveryCallIsAllOrNothingAndTheRunStopsBodiesWhereTheyWer
       if (!steps[k].run) {
         EXPECT_EQ(WorldFingerprint(*world), after.back());
       }
-      StopCollision(*world);
     }
   }
   EXPECT_GT(refused, 150);

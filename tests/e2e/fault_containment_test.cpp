@@ -20,6 +20,7 @@
 #include "ellipsoid/ellip_shape.h"
 #include "mesh/mesh_shape.h"
 #include "motion/update.h"
+#include "test_world.h"
 
 namespace ovoid {
 namespace {
@@ -37,7 +38,7 @@ struct Fault {
 // Bodies 2 and 3 run into each other, 4 slides along the floor far away, 5 stands beside the
 // faulty body 1 and 6 walks into the place where body 1 stands; a floor lies under them all.
 std::vector<uint32_t> Play(const Fault* fault) {
-  auto world = std::make_unique<World>();
+  OwnedWorld world = NewWorld();
   World& w = *world;
   SetEllipSizeMode(w, 0);
   SetCollisions(w, 1, 1, 1, 2, 1);

@@ -24,6 +24,7 @@
 #include "mesh/mesh_sweep.h"
 #include "motion/ray.h"
 #include "motion/update.h"
+#include "test_world.h"
 
 namespace ovoid {
 namespace {
@@ -109,7 +110,7 @@ int32_t ShapePosition(const CollShape& shape) {
 }
 
 struct Side {
-  std::unique_ptr<World> world = std::make_unique<World>();
+  OwnedWorld world = NewWorld();
   std::vector<Met> met;
   uint64_t pairsSwept = 0;
 

@@ -20,6 +20,7 @@
 #include "mesh/mesh_shape.h"
 #include "mesh/mesh_sweep.h"
 #include "motion/update.h"
+#include "test_world.h"
 
 namespace ovoid {
 namespace {
@@ -28,8 +29,8 @@ constexpr uint32_t kSphere = 1;
 constexpr uint32_t kWall = 100;
 
 // The round wall and the sphere just inside it, wanting to go 50,000 units along z.
-std::unique_ptr<World> Arena(int facets, uint32_t concaveMode, bool indexes) {
-  auto world = std::make_unique<World>();
+OwnedWorld Arena(int facets, uint32_t concaveMode, bool indexes) {
+  OwnedWorld world = NewWorld();
   World& w = *world;
   w.useIndexes = indexes;
   SetConcaveMode(w, concaveMode);

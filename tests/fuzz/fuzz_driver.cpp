@@ -149,9 +149,13 @@ void Driver::Run(const uint8_t* data, size_t size, bool traceCommands) {
     command = DecodeCommand(reader);
     if (trace) std::fprintf(stderr, "%4d %s\n", commandNo, CommandText(command).c_str());
     const bool armed = failPending && command.op != kFailAlloc;
-    // Only a single call that is all-or-nothing can be held to "no change".
+    // Only a single call that is all-or-nothing can be held to "no change". A ray either
+    // gets its record or leaves the last ray's result, but the refusal may hit the mesh's
+    // search grid instead, a cache whose loss only sends the ray along every triangle: it
+    // may then complete, and is held to the invariants alone.
     const bool single = command.op != kRun && command.op != kStackWalk && command.op != kStop &&
-                        command.op != kFailAlloc;
+                        command.op != kFailAlloc && command.op != kRayObject &&
+                        command.op != kRayType;
     const uint64_t before = armed && single ? WorldFingerprint(world) : 0;
     if (armed) {
       ArmAllocFailure(failNth, failEvery);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace ovoid {
 namespace {
@@ -106,6 +108,44 @@ TEST(Matrix4, TransformCoordDividesOnlyWhenWIsAwayFromOne) {
   const Vec3 p = Vec3TransformCoord(Vec3{3, 6, 9}, m);
   EXPECT_EQ(p.x, 3.0f / 4.0f * 1.0f);
   EXPECT_EQ(p.y, 6.0f * (1.0f / 4.0f));
+}
+
+// The shortcut for pure translations must give Vec3TransformCoord's bits for every point,
+// signed zeros, infinities and subnormals included, and every translation; where two NaNs
+// meet, which one an addition passes on is the compiler's choice of operands, so a NaN result
+// need only be a NaN (no NaN corner ever reaches a host: such triangles touch nothing).
+TEST(Vec3Translate, SameBitsAsTheFullTransformForEveryKindOfValue) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {0.0f,     -0.0f, 1.0f, -2.5f, 1e-45f, -1e-40f, 3.4e38f,
+                          -3.4e38f, inf,   -inf, nan,   1e7f,   0.1f};
+  int compared = 0;
+  for (float t : {0.0f, -0.0f, 0.5f, -1e30f, 1e-45f, 3.4e38f}) {
+    Matrix4 m = Matrix4Translation(t, -t, 0.25f);
+    ASSERT_TRUE(IsPureTranslation(m));
+    for (float x : values) {
+      for (float y : values) {
+        for (float z : {0.0f, -0.0f, 7.0f, inf, nan}) {
+          const Vec3 full = Vec3TransformCoord(Vec3{x, y, z}, m);
+          const Vec3 quick = Vec3Translate(Vec3{x, y, z}, m);
+          for (int axis = 0; axis < 3; ++axis) {
+            const float want = (&full.x)[axis], got = (&quick.x)[axis];
+            if (std::isnan(want)) {
+              ASSERT_TRUE(std::isnan(got));
+            } else {
+              ASSERT_EQ(std::bit_cast<uint32_t>(want), std::bit_cast<uint32_t>(got));
+            }
+          }
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(compared, 6 * 13 * 13 * 5);
+  Matrix4 scaled;
+  scaled.at(1, 1) = 2;
+  EXPECT_FALSE(IsPureTranslation(scaled));
+  EXPECT_FALSE(IsPureTranslation(Matrix4Translation(inf, 0, 0)));
 }
 
 }  // namespace

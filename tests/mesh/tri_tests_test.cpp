@@ -125,6 +125,32 @@ TEST(ProjectsInsideSegment, StrictlyBetweenTheEnds) {
   }
 }
 
+TEST(PointTriangleDistance, FaceEdgesAndCornersOfTheTriangle) {
+  // The triangle (0, 0, 0), (4, 0, 0), (0, 4, 0) in the plane z = 0.
+  const Vec3 a{0, 0, 0}, b{4, 0, 0}, c{0, 4, 0};
+  struct Case {
+    const char* name;
+    Vec3 p;
+    double distance;
+  };
+  const Case cases[] = {
+      {"over the face", {1, 1, 3}, 3.0},     {"under the face", {1, 1, -2}, 2.0},
+      {"beside edge ab", {2, -3, 0}, 3.0},   {"beside the hypotenuse", {3, 3, 0}, std::sqrt(2.0)},
+      {"beyond corner a", {-3, -4, 0}, 5.0}, {"beyond corner b, raised", {6, -2, 1}, 3.0},
+      {"on the triangle", {1, 2, 0}, 0.0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    // The same from every order of the corners.
+    for (const auto& tri : {std::array<Vec3, 3>{a, b, c}, std::array<Vec3, 3>{b, c, a},
+                            std::array<Vec3, 3>{c, a, b}, std::array<Vec3, 3>{a, c, b}}) {
+      EXPECT_NEAR(PointTriangleDistance(k.p, tri[0], tri[1], tri[2]), k.distance, 1e-12);
+    }
+  }
+  // A degenerate triangle is its segment.
+  EXPECT_NEAR(PointTriangleDistance({1, 1, 0}, a, b, Vec3{2, 0, 0}), 1.0, 1e-12);
+}
+
 TEST(ClosestPointOnLine, NotClampedToTheSegment) {
   struct Case {
     const char* name;

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,32 @@ TEST_F(UpdateTest, ModesByTheirLowEightBits) {
     const bool placing = (c.mode & 0xFF) == 1;
     ExpectMatrix(body->motionMatrix, placing ? Matrix4Identity() : placed);
     ExpectVecEq(body->position, placing ? c.wantTarget : Vec3{0, 0, 0});
+  }
+}
+
+// Gravity meeting a NaN or an infinity gives the same bits on every processor: the host's own
+// NaN passed on (quietened, y's before gravity's), and the positive quiet NaN for inf - inf.
+TEST_F(UpdateTest, GravityGivesTheSameNaNEverywhere) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float signalling = std::bit_cast<float>(0xFF800001u);
+  struct Case {
+    const char* name;
+    float y, gravity;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {"inf - inf", inf, inf, 0x7FC00000u},
+      {"-inf - -inf", -inf, -inf, 0x7FC00000u},
+      {"y a signalling NaN", signalling, 1.0f, 0xFFC00001u},
+      {"gravity a NaN", 3.0f, std::bit_cast<float>(0x7FC00123u), 0x7FC00123u},
+      {"both NaNs: y's", std::bit_cast<float>(0x7FC00005u), signalling, 0x7FC00005u},
+      {"no NaN", 10.0f, 0.5f, std::bit_cast<uint32_t>(9.5f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetObjGravity(world, 1, c.gravity);
+    UpdateObj(world, 1, 0, c.y, 0, 0);
+    EXPECT_EQ(std::bit_cast<uint32_t>(body->target.y), c.want);
   }
 }
 
