@@ -67,10 +67,14 @@ void SweepEllipInterval(World& world, CollRule& rule, CollBody& sourceBody, Coll
   // In the pair's unit space both ellipsoids are unit spheres: they touch at distance 2.
   // Every reject test below is written so that a value that is not a number rejects: a body
   // whose coordinates are not finite (here or after the division) meets nothing.
-  s0 = Vec3Div(s0, pairRadii);
-  s1 = Vec3Div(s1, pairRadii);
-  d0 = Vec3Div(d0, pairRadii);
-  d1 = Vec3Div(d1, pairRadii);
+  // Radii of exactly 1 leave every coordinate as it is (a NaN is quietened by the next
+  // operation instead), so the divisions are left out.
+  if (!(pairRadii.x == 1.0f && pairRadii.y == 1.0f && pairRadii.z == 1.0f)) {
+    s0 = Vec3Div(s0, pairRadii);
+    s1 = Vec3Div(s1, pairRadii);
+    d0 = Vec3Div(d0, pairRadii);
+    d1 = Vec3Div(d1, pairRadii);
+  }
   if (!SweptBoxesOverlap(s0, s1, d0, d1, 2.0f)) return;
   ++world.counts.pairsBoxPassed;
 
