@@ -1,6 +1,7 @@
 #include "math/matrix4.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace ovoid {
 
@@ -44,13 +45,12 @@ Vec3 Vec3TransformCoord(Vec3 p, const Matrix4& m) {
 }
 
 bool IsPureTranslation(const Matrix4& m) {
-  for (int row = 0; row < 3; ++row) {
-    for (int col = 0; col < 4; ++col) {
-      if (m.at(row, col) != (row == col ? 1.0f : 0.0f)) return false;
-    }
-  }
-  return m.at(3, 3) == 1.0f && std::isfinite(m.at(3, 0)) && std::isfinite(m.at(3, 1)) &&
-         std::isfinite(m.at(3, 2));
+  // Bit for bit the identity's first three rows and its last element (a -0 there counts as
+  // not pure: the caller then takes the general way, which is only slower).
+  static const Matrix4 identity;
+  return std::memcmp(m.m, identity.m, 12 * sizeof(float)) == 0 &&
+         std::memcmp(&m.m[15], &identity.m[15], sizeof(float)) == 0 && std::isfinite(m.m[12]) &&
+         std::isfinite(m.m[13]) && std::isfinite(m.m[14]);
 }
 
 }  // namespace ovoid

@@ -26,7 +26,7 @@ Matrix4 Matrix4Translation(float x, float y, float z);
 /// (p, 1) × M, divided by w unless w lies within 1e-05 of 1.
 Vec3 Vec3TransformCoord(Vec3 p, const Matrix4& m);
 
-/// Whether m is the identity but for a finite translation.
+/// Whether m is the identity, bit for bit, but for a finite translation.
 bool IsPureTranslation(const Matrix4& m);
 
 /// Vec3TransformCoord(p, m) for a pure translation m, bit for bit, with the products by the

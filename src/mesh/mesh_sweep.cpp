@@ -261,8 +261,7 @@ void SweepEllipMesh(World& world, CollRule& rule, CollShape& source, CollShape& 
   // that give the same bits.
   const bool translation = IsPureTranslation(dst.worldMatrix);
   const bool unitRadius = radius.x == 1.0f && radius.y == 1.0f && radius.z == 1.0f;
-  auto place = [&](const MeshTri& tri, Placed& out) {
-    const Vec3 corners[3] = {tri.corner1, tri.corner2, tri.corner3};
+  auto place = [&](const Vec3* corners, Placed& out) {
     for (int k = 0; k < 3; ++k) {
       out.world[k] = translation ? Vec3Translate(corners[k], dst.worldMatrix)
                                  : Vec3TransformCoord(corners[k], dst.worldMatrix);
@@ -286,7 +285,8 @@ void SweepEllipMesh(World& world, CollRule& rule, CollShape& source, CollShape& 
       ++world.counts.trianglesHanded;
       if (hitInEarlierPass(++number)) continue;
       Placed placed{number, false, {}, {}, 0.0};
-      place(*tri, placed);
+      const Vec3 corners[3] = {tri->corner1, tri->corner2, tri->corner3};
+      place(corners, placed);
       if (!SegmentTriBoxOverlap(sweep.start, sweep.end, placed.unit[0], placed.unit[1],
                                 placed.unit[2])) {
         continue;
@@ -307,10 +307,10 @@ void SweepEllipMesh(World& world, CollRule& rule, CollShape& source, CollShape& 
   };
   if (near.count > kPlacedAhead || IsPassThroughRule(rule)) {
     for (uint32_t k = 0; k < near.count; ++k) {
-      const uint32_t i = near.index[k];
-      Placed placed{static_cast<int32_t>(i) + 1, false, {}, {}, 0.0};
+      const TriEntry& entry = near.entries[near.at[k]];
+      Placed placed{static_cast<int32_t>(entry.number) + 1, false, {}, {}, 0.0};
       if (hitInEarlierPass(placed.number)) continue;
-      place(*near.tris[i], placed);
+      place(entry.corner, placed);
       if (!SegmentTriBoxOverlap(sweep.start, sweep.end, placed.unit[0], placed.unit[1],
                                 placed.unit[2])) {
         continue;
@@ -332,12 +332,12 @@ void SweepEllipMesh(World& world, CollRule& rule, CollShape& source, CollShape& 
   uint32_t count = 0;
   int32_t mostPromising = -1;
   for (uint32_t k = 0; k < near.count; ++k) {
-    const uint32_t i = near.index[k];
+    const TriEntry& entry = near.entries[near.at[k]];
     Placed& tri = placed[count];
-    tri.number = static_cast<int32_t>(i) + 1;
+    tri.number = static_cast<int32_t>(entry.number) + 1;
     tri.skip = hitInEarlierPass(tri.number);
     if (tri.skip) continue;
-    place(*near.tris[i], tri);
+    place(entry.corner, tri);
     if (!SegmentTriBoxOverlap(sweep.start, sweep.end, tri.unit[0], tri.unit[1], tri.unit[2])) {
       continue;
     }

@@ -10,29 +10,29 @@
 namespace ovoid {
 
 struct TriGrid {
-  uint32_t count = 0;                // triangles in the mesh when the grid was built
-  std::unique_ptr<MeshTri*[]> tris;  // the triangles by 0-based list position
-  std::unique_ptr<float[]> boxes;    // per triangle its local box: lo x, y, z, hi x, y, z
-  std::unique_ptr<double[]> radii;   // per triangle the half diagonal of its box, rounded up
-  double origin[3] = {};             // local corner of cell (0, 0, 0)
-  double cell[3] = {1, 1, 1};        // cell edge per axis
+  uint32_t count = 0;  // triangles in the mesh when the grid was built
+  // While the grid is built: the triangles by 0-based list position, and their local boxes
+  // (lo x, y, z, hi x, y, z).
+  std::unique_ptr<MeshTri*[]> tris;
+  std::unique_ptr<float[]> boxes;
+  double origin[3] = {};       // local corner of cell (0, 0, 0)
+  double cell[3] = {1, 1, 1};  // cell edge per axis
   double inverseCell[3] = {1, 1, 1};
   int32_t dims[3] = {1, 1, 1};  // cells per axis
   // Each triangle is kept in the one cell that holds its box's centre; its box reaches at
   // most this far beyond the centre on each axis.
   double loose[3] = {};
-  std::unique_ptr<uint32_t[]> first;    // per cell, where its run in entries begins; one extra
-  std::unique_ptr<uint32_t[]> entries;  // per cell, the positions of its triangles, ascending
-  // Triangles with a corner that is not finite (the per-triangle code may pass them
-  // anywhere), and triangles much larger than a cell; every query looks at them.
-  std::unique_ptr<uint32_t[]> always;
-  uint32_t alwaysCount = 0;
+  std::unique_ptr<uint32_t[]> first;  // per cell, where its run in entries begins; one extra
+  // The triangles cell by cell, each with its box and a copy of its corners, so that a query
+  // reads one record a triangle, beside its cell's others; then, from alwaysFirst on, the
+  // triangles with a corner that is not finite (the per-triangle code may pass them
+  // anywhere) and those much larger than a cell, which every query looks at.
+  std::unique_ptr<TriEntry[]> entries;
+  uint32_t alwaysFirst = 0;
   double lo[3] = {};  // box of the finite triangles; empty (lo > hi) when there are none
   double hi[3] = {};
   double reach[3] = {};  // per axis, the largest magnitude of a finite corner coordinate
-  // Query scratch: a bit per triangle taken by the query under way, and their positions.
-  std::unique_ptr<uint64_t[]> taken;
-  std::unique_ptr<uint32_t[]> found;
+  std::unique_ptr<uint32_t[]> found;  // query scratch: the entries taken
   uint64_t bytes = 0;
 };
 
@@ -169,24 +169,30 @@ bool ChooseCells(TriGrid& grid, uint32_t finite) {
   return true;
 }
 
+TriEntry EntryOf(const TriGrid& grid, uint32_t i) {
+  const MeshTri& tri = *grid.tris[i];
+  TriEntry entry;
+  entry.number = i;
+  std::copy(&grid.boxes[6 * static_cast<uint64_t>(i)],
+            &grid.boxes[6 * static_cast<uint64_t>(i) + 6], entry.box);
+  entry.corner[0] = tri.corner1;
+  entry.corner[1] = tri.corner2;
+  entry.corner[2] = tri.corner3;
+  return entry;
+}
+
 TriGrid* BuildGrid(const MeshShape& mesh, uint32_t count) {
   auto grid = std::unique_ptr<TriGrid>(new (std::nothrow) TriGrid{});
   if (grid == nullptr) return nullptr;
   uint64_t& bytes = grid->bytes;
   bytes = sizeof(TriGrid);
   grid->count = count;
-  grid->tris = Array<MeshTri*>(count, bytes);
-  grid->boxes = Array<float>(6 * static_cast<uint64_t>(count), bytes);
-  grid->radii = Array<double>(count, bytes);
+  uint64_t building = 0;  // what goes again once the grid stands
+  grid->tris = Array<MeshTri*>(count, building);
+  grid->boxes = Array<float>(6 * static_cast<uint64_t>(count), building);
+  grid->entries = Array<TriEntry>(count, bytes);
   grid->found = Array<uint32_t>(count, bytes);
-  grid->always = Array<uint32_t>(count, bytes);
-  const uint64_t words = (static_cast<uint64_t>(count) + 63) / 64;
-  grid->taken = Array<uint64_t>(words, bytes);
-  if (!grid->tris || !grid->boxes || !grid->radii || !grid->found || !grid->always ||
-      !grid->taken) {
-    return nullptr;
-  }
-  std::fill(grid->taken.get(), grid->taken.get() + words, uint64_t{0});
+  if (!grid->tris || !grid->boxes || !grid->entries || !grid->found) return nullptr;
 
   uint32_t finite = 0;
   uint32_t i = 0;
@@ -194,12 +200,6 @@ TriGrid* BuildGrid(const MeshShape& mesh, uint32_t count) {
     grid->tris[i] = tri;
     float* box = &grid->boxes[6 * static_cast<uint64_t>(i)];
     StoreBox(*tri, box);
-    double half2 = 0.0;
-    for (int axis = 0; axis < 3; ++axis) {
-      const double half = 0.5 * (static_cast<double>(box[3 + axis]) - box[axis]);
-      half2 += half * half;
-    }
-    grid->radii[i] = std::sqrt(half2) * (1.0 + 1e-12);
     if (!FiniteBox(box)) continue;
     for (int axis = 0; axis < 3; ++axis) {
       grid->lo[axis] = finite == 0 ? box[axis] : std::min<double>(grid->lo[axis], box[axis]);
@@ -215,7 +215,8 @@ TriGrid* BuildGrid(const MeshShape& mesh, uint32_t count) {
   }
   if (!ChooseCells(*grid, finite)) return nullptr;
 
-  // Count per cell, then fill in list order, which keeps every cell's positions ascending.
+  // Count per cell, then fill in list order, which keeps every cell's triangles ascending;
+  // the triangles every query looks at go after all the cells'.
   const auto cells =
       static_cast<uint32_t>(static_cast<int64_t>(grid->dims[0]) * grid->dims[1] * grid->dims[2]);
   grid->first = Array<uint32_t>(static_cast<uint64_t>(cells) + 1, bytes);
@@ -224,10 +225,7 @@ TriGrid* BuildGrid(const MeshShape& mesh, uint32_t count) {
   uint32_t kept = 0;
   for (uint32_t k = 0; k < count; ++k) {
     const float* box = &grid->boxes[6 * static_cast<uint64_t>(k)];
-    if (!Kept(*grid, box)) {
-      grid->always[grid->alwaysCount++] = k;
-      continue;
-    }
+    if (!Kept(*grid, box)) continue;
     ++grid->first[HomeCell(*grid, box) + 1];
     ++kept;
     for (int axis = 0; axis < 3; ++axis) {
@@ -236,16 +234,19 @@ TriGrid* BuildGrid(const MeshShape& mesh, uint32_t count) {
     }
   }
   for (uint32_t c = 0; c < cells; ++c) grid->first[c + 1] += grid->first[c];
-  grid->entries = Array<uint32_t>(kept, bytes);
-  if (!grid->entries) return nullptr;
   // Fill from a copy of the run starts, advanced as entries go in.
   std::unique_ptr<uint32_t[]> next(new (std::nothrow) uint32_t[cells]);
   if (!next) return nullptr;
   std::copy(grid->first.get(), grid->first.get() + cells, next.get());
+  grid->alwaysFirst = kept;
+  uint32_t always = kept;
   for (uint32_t k = 0; k < count; ++k) {
     const float* box = &grid->boxes[6 * static_cast<uint64_t>(k)];
-    if (Kept(*grid, box)) grid->entries[next[HomeCell(*grid, box)]++] = k;
+    const uint32_t at = Kept(*grid, box) ? next[HomeCell(*grid, box)]++ : always++;
+    grid->entries[at] = EntryOf(*grid, k);
   }
+  grid->tris.reset();
+  grid->boxes.reset();
   return grid.release();
 }
 
@@ -270,15 +271,14 @@ struct Query {
   double inverseAlong[3] = {};
   double inverseLength2 = 0.0;
   uint32_t found = 0;
-  uint32_t least = std::numeric_limits<uint32_t>::max();
-  uint32_t most = 0;
 
   // Triangle i, if its box meets lo..hi (a piece of the segment, widened), the sphere around
   // its box comes within reach of the segment, and the segment passes through its box
   // widened by the reach (the sphere is tight for compact triangles, the box for long thin
   // ones; for a ray, whose reach is only the slack, the box alone).
-  void Consider(uint32_t i, const double lo[3], const double hi[3]) {
-    const float* box = &grid.boxes[6 * static_cast<uint64_t>(i)];
+  void Consider(uint32_t at, const double lo[3], const double hi[3]) {
+    const TriEntry& entry = grid.entries[at];
+    const float* box = entry.box;
     if (!(box[3] >= lo[0] && box[0] <= hi[0] && box[4] >= lo[1] && box[1] <= hi[1] &&
           box[5] >= lo[2] && box[2] <= hi[2])) {
       return;
@@ -297,11 +297,12 @@ struct Query {
         const double g = offset[axis] - t * along[axis];
         gap += g * g;
       }
-      const double limit = grid.radii[i] + within;
+      const double radius = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
+      const double limit = radius * (1.0 + 1e-12) + within;
       if (gap > limit * limit) return;
       // A triangle small beside the reach is held close enough by its sphere.
-      if (grid.radii[i] <= within) {
-        Take(i);
+      if (radius <= within) {
+        Take(at);
         return;
       }
     }
@@ -320,31 +321,25 @@ struct Query {
       leave = std::min(leave, b);
     }
     if (!(enter <= leave)) return;
-    Take(i);
+    Take(at);
   }
-  void Take(uint32_t i) {
-    grid.taken[i >> 6] |= uint64_t{1} << (i & 63);
-    grid.found[found++] = i;
-    least = std::min(least, i);
-    most = std::max(most, i);
-  }
-  // Leaves found[0, found) ascending and every bit clear again: by walking the bits of the
-  // range when the positions lie close together, by sorting them when they are spread out.
+  void Take(uint32_t at) { grid.found[found++] = at; }
+  // Puts found[0, found) in ascending list position: few, so an insertion sort.
   void Order() {
-    if (found == 0) return;
-    const uint32_t firstWord = least >> 6, lastWord = most >> 6;
-    if (lastWord - firstWord <= 2 * found + 16) {
-      uint32_t n = 0;
-      for (uint32_t w = firstWord; w <= lastWord; ++w) {
-        for (uint64_t bits = grid.taken[w]; bits != 0; bits &= bits - 1) {
-          grid.found[n++] = (w << 6) + static_cast<uint32_t>(std::countr_zero(bits));
-        }
-        grid.taken[w] = 0;
-      }
+    uint32_t* at = grid.found.get();
+    const TriEntry* entries = grid.entries.get();
+    if (found > 48) {
+      std::sort(at, at + found,
+                [&](uint32_t a, uint32_t b) { return entries[a].number < entries[b].number; });
       return;
     }
-    std::sort(grid.found.get(), grid.found.get() + found);
-    for (uint32_t k = 0; k < found; ++k) grid.taken[grid.found[k] >> 6] = 0;
+    for (uint32_t k = 1; k < found; ++k) {
+      const uint32_t moving = at[k];
+      const uint32_t number = entries[moving].number;
+      uint32_t j = k;
+      for (; j > 0 && entries[at[j - 1]].number > number; --j) at[j] = at[j - 1];
+      at[j] = moving;
+    }
   }
 
   // The cells along the segment, in layers across its major axis: each layer takes the piece
@@ -423,7 +418,7 @@ struct Query {
           uint32_t c = CellIndex(grid, cellLo[0], y, z);
           for (int32_t x = cellLo[0]; x <= cellHi[0]; ++x, ++c) {
             for (uint32_t k = grid.first[c]; k < grid.first[c + 1]; ++k) {
-              Consider(grid.entries[k], lo, hi);
+              Consider(k, lo, hi);
             }
           }
         }
@@ -497,18 +492,17 @@ bool TriGridQuery(const MeshShape& mesh, Vec3 s, Vec3 e, float reach, const Matr
     lo[axis] = std::min(query.p0[axis], query.p1[axis]) - query.widen[axis];
     hi[axis] = std::max(query.p0[axis], query.p1[axis]) + query.widen[axis];
   }
-  for (uint32_t k = 0; k < grid.alwaysCount; ++k) {
-    const uint32_t i = grid.always[k];
-    if (FiniteBox(&grid.boxes[6 * static_cast<uint64_t>(i)])) {
-      query.Consider(i, lo, hi);
+  for (uint32_t at = grid.alwaysFirst; at < grid.count; ++at) {
+    if (FiniteBox(grid.entries[at].box)) {
+      query.Consider(at, lo, hi);
     } else {
-      query.Take(i);
+      query.Take(at);
     }
   }
   query.Order();
-  out.index = grid.found.get();
+  out.at = grid.found.get();
   out.count = query.found;
-  out.tris = grid.tris.get();
+  out.entries = grid.entries.get();
   return true;
 }
 

@@ -18,12 +18,20 @@
 
 namespace ovoid {
 
-/// The triangles a query handed over: tris[index[k]] for k < count, index ascending (0-based
-/// list positions). Valid until the next query on the same mesh or a change of its triangles.
+/// A triangle as the grid keeps it: its 0-based list position, its box (lo x, y, z, hi x, y,
+/// z) and a copy of its corners, local; 64 bytes, one cache line.
+struct TriEntry {
+  uint32_t number = 0;
+  float box[6] = {};
+  Vec3 corner[3];
+};
+
+/// The triangles a query handed over: entries[at[k]] for k < count, in ascending list
+/// position. Valid until the next query on the same mesh or a change of its triangles.
 struct TriCandidates {
-  const uint32_t* index = nullptr;
+  const uint32_t* at = nullptr;
   uint32_t count = 0;
-  MeshTri* const* tris = nullptr;
+  const TriEntry* entries = nullptr;
 };
 
 /// Frees the mesh's grid, if any.
@@ -40,23 +48,25 @@ bool TriGridQuery(const MeshShape& mesh, Vec3 s, Vec3 e, float reach, const Matr
 /// Bytes the mesh's grid holds, 0 when it has none.
 uint64_t TriGridBytes(const MeshShape& mesh);
 
-/// Calls visit(triangle, number) for the triangles of the mesh that may come within reach of
+/// Calls visit(corners, number) for the triangles of the mesh that may come within reach of
 /// segment s–e (see TriGridQuery), or for every triangle when the grid cannot answer or
-/// useGrid is false; always in list order, number 1-based as in the list.
+/// useGrid is false; always in list order, number 1-based as in the list, corners the three
+/// local corners (the same bits as the triangle's own).
 template <class Visit>
 void ForEachNearTriangle(const MeshShape& mesh, Vec3 s, Vec3 e, float reach, const Matrix4& matrix,
                          Vec3 scale, bool useGrid, Visit visit) {
   TriCandidates near;
   if (useGrid && TriGridQuery(mesh, s, e, reach, matrix, scale, near)) {
     for (uint32_t k = 0; k < near.count; ++k) {
-      const uint32_t i = near.index[k];
-      visit(*near.tris[i], static_cast<int32_t>(i) + 1);
+      const TriEntry& entry = near.entries[near.at[k]];
+      visit(entry.corner, static_cast<int32_t>(entry.number) + 1);
     }
     return;
   }
   int32_t number = 0;
   for (const MeshTri* tri = mesh.tris.head; tri != nullptr; tri = tri->link.next) {
-    visit(*tri, ++number);
+    const Vec3 corner[3] = {tri->corner1, tri->corner2, tri->corner3};
+    visit(corner, ++number);
   }
 }
 

@@ -336,11 +336,22 @@ TEST_F(TriGridTest, QueryHandsOverEveryTriangleWithinReachOfTheSegment) {
       ASSERT_TRUE(TriGridQuery(Mesh(), s, e, reach, place, r, near));
       std::vector<bool> given(tris.size(), false);
       for (uint32_t n = 0; n < near.count; ++n) {
+        const uint32_t number = near.entries[near.at[n]].number;
         if (n > 0) {
-          ASSERT_LT(near.index[n - 1], near.index[n]);
+          ASSERT_LT(near.entries[near.at[n - 1]].number, number);
         }
-        ASSERT_LT(near.index[n], tris.size());
-        given[near.index[n]] = true;
+        ASSERT_LT(number, tris.size());
+        given[number] = true;
+        // The grid's copy of the corners carries the triangle's own bits.
+        for (int k = 0; k < 3; ++k) {
+          const Vec3 want = k == 0   ? tris[number].corner1
+                            : k == 1 ? tris[number].corner2
+                                     : tris[number].corner3;
+          const Vec3 got = near.entries[near.at[n]].corner[k];
+          ASSERT_EQ(std::bit_cast<uint32_t>(got.x), std::bit_cast<uint32_t>(want.x));
+          ASSERT_EQ(std::bit_cast<uint32_t>(got.y), std::bit_cast<uint32_t>(want.y));
+          ASSERT_EQ(std::bit_cast<uint32_t>(got.z), std::bit_cast<uint32_t>(want.z));
+        }
       }
       const DVec ds{s.x, s.y, s.z}, de{e.x, e.y, e.z};
       for (size_t i = 0; i + 1 < tris.size(); ++i) {  // the last one is not finite
@@ -376,8 +387,8 @@ TEST_F(TriGridTest, AddingATriangleRebuildsTheGrid) {
   Tri({50, 5, 0}, {50, 5, 1}, {51, 5, 0});
   ASSERT_TRUE(TriGridQuery(Mesh(), {50.5f, 5, 0}, {50.5f, 5, 0}, 1, place, {1, 1, 1}, near));
   ASSERT_EQ(near.count, 1u);
-  EXPECT_EQ(near.index[0], 100u);
-  EXPECT_EQ(near.tris[100], Mesh().tris.tail);
+  EXPECT_EQ(near.entries[near.at[0]].number, 100u);
+  EXPECT_EQ(near.entries[near.at[0]].corner[1].y, Mesh().tris.tail->corner2.y);
 }
 
 TEST_F(TriGridTest, FallsBackToTheWalkWhereItCannotAnswer) {
