@@ -45,21 +45,28 @@ struct Scratch {
 struct TypeMember;
 struct CollBody;
 
+/// One member in one cell of the pair index's grid: its box, rounded outward to floats, and
+/// along which axes this cell is the lowest one the box meets.
+struct PairEntry {
+  float lo[3];
+  float hi[3];
+  uint32_t slot;
+  uint32_t lowest;  ///< bit 0, 1, 2: the box's lowest cell along x, y, z
+};
+
 /// The pair index's storage (ellipsoid/pair_index): destination members with their swept
-/// boxes, a hashed grid of them, and the lists a query fills.
+/// boxes, a grid of them, and the lists a query fills.
 struct PairScratch {
-  Scratch<TypeMember*> members;   ///< the destination list, by position
-  Scratch<double> boxes;          ///< 6 per member: lo x, y, z, hi x, y, z
-  Scratch<uint32_t> bucketFirst;  ///< per bucket, where its run in entries begins; one extra
-  Scratch<uint32_t> entries;      ///< per bucket, member positions
-  Scratch<uint8_t> state;         ///< per member: in the grid, unboxed, extended
-  Scratch<uint32_t> unboxed;      ///< members every query takes, box or not
-  Scratch<uint32_t> extended;     ///< members whose boxes grew during the pass
-  Scratch<uint32_t> oversized;    ///< members too large for the grid, held to their box
-  Scratch<uint32_t> stamps;       ///< per member, the last query that looked at it
-  Scratch<uint32_t> found;        ///< a query's members, sorted into list order
-  Scratch<double> sizes;          ///< working copy for the median box size
-  uint32_t query = 0;
+  Scratch<TypeMember*> members;  ///< the destination list, by position
+  Scratch<double> boxes;         ///< 6 per member: lo x, y, z, hi x, y, z
+  Scratch<uint32_t> cellFirst;   ///< per cell, where its run in entries begins; one extra
+  Scratch<PairEntry> entries;    ///< cell by cell, the members whose boxes meet it
+  Scratch<uint8_t> state;        ///< per member: in the grid, unboxed, extended
+  Scratch<uint32_t> unboxed;     ///< members every query takes, box or not
+  Scratch<uint32_t> extended;    ///< members whose boxes grew during the pass
+  Scratch<uint32_t> oversized;   ///< members too large for the grid, held to their box
+  Scratch<uint32_t> found;       ///< a query's members, sorted into list order
+  Scratch<double> sizes;         ///< working copy for the median box size
 };
 
 }  // namespace ovoid

@@ -13,10 +13,8 @@ namespace {
 
 // A member whose box spans more cells than this is held to its box by every query instead.
 constexpr int64_t kMaxCellsPerMember = 64;
-// A source whose box spans more cells than this meets every destination the plain way.
-constexpr int64_t kMaxCellsPerQuery = 1024;
-// Cell coordinates beyond this leave a member to the plain way.
-constexpr double kMaxCell = 1 << 30;
+// The grid has at most this many cells per member (and a few more), its cells grown to fit.
+constexpr double kCellsPerMember = 4.0;
 
 // What the index knows of a destination member.
 enum MemberState : uint8_t {
@@ -35,6 +33,20 @@ struct CellRange {
 bool Overlap(const double* a, const double* b) {
   return a[3] >= b[0] && a[0] <= b[3] && a[4] >= b[1] && a[1] <= b[4] && a[5] >= b[2] &&
          a[2] <= b[5];
+}
+
+bool Overlap(const PairEntry& e, const double* b) {
+  return e.hi[0] >= b[0] && e.lo[0] <= b[3] && e.hi[1] >= b[1] && e.lo[1] <= b[4] &&
+         e.hi[2] >= b[2] && e.lo[2] <= b[5];
+}
+
+// A float at most x, and one at least x: a float box that holds the double one. The shift
+// outweighs the float rounding, relative and (below the normal floats) absolute.
+float Below(double x) {
+  return static_cast<float>(x - (std::fabs(x) * 0x1p-22 + 0x1p-126));
+}
+float Above(double x) {
+  return static_cast<float>(x + (std::fabs(x) * 0x1p-22 + 0x1p-126));
 }
 
 // The time of the body's nearest contact in its newest record, 0 without one. Contact times
@@ -68,8 +80,7 @@ class PairIndex {
     for (TypeMember* m = Destinations(); m != nullptr; m = m->link.next) ++count;
     if (!s_.members.Reserve(count) || !s_.boxes.Reserve(6 * uint64_t{count}) ||
         !s_.state.Reserve(count) || !s_.unboxed.Reserve(count) || !s_.extended.Reserve(count) ||
-        !s_.oversized.Reserve(count) || !s_.stamps.Reserve(count) || !s_.found.Reserve(count) ||
-        !s_.sizes.Reserve(count)) {
+        !s_.oversized.Reserve(count) || !s_.found.Reserve(count) || !s_.sizes.Reserve(count)) {
       return false;
     }
     Span();
@@ -78,14 +89,12 @@ class PairIndex {
     s_.extended.Clear();
     s_.oversized.Clear();
     s_.sizes.Clear();
-    s_.query = 0;
     uint32_t boxed = 0;
     for (TypeMember* m = Destinations(); m != nullptr && s_.members.size < count;
          m = m->link.next) {
       const uint32_t slot = s_.members.size++;
       m->slot = slot;
       s_.members.data[slot] = m;
-      s_.stamps.data[slot] = 0;
       s_.state.data[slot] = kBoxed;
       double* box = Box(slot);
       if (m->body->passes.tail == nullptr) {
@@ -97,6 +106,7 @@ class PairIndex {
             std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
         for (int axis = 0; axis < 3; ++axis) {
           origin_[axis] = boxed == 0 ? box[axis] : std::min(origin_[axis], box[axis]);
+          top_[axis] = boxed == 0 ? box[3 + axis] : std::max(top_[axis], box[3 + axis]);
         }
         ++boxed;
       }
@@ -106,19 +116,27 @@ class PairIndex {
 
   // The pass: each moving source against the destinations its box meets, in list order.
   void Run() {
+    const bool sameList = Sources() == Destinations();
     for (TypeMember* mover = Sources(); mover != nullptr; mover = mover->link.next) {
       CollBody& body = *mover->body;
       if (body.passes.tail == nullptr || body.passes.tail->passNo != world_.passNumber) continue;
       uint32_t next = 0;  // the first destination slot not yet taken care of
       bool plain = false;
+      // A source that is also a destination already has its box from the build.
+      const double* built =
+          sameList && s_.state.data[mover->slot] == kBoxed ? Box(mover->slot) : nullptr;
       for (bool again = true; again && !plain;) {
         again = false;
         double box[6];
         const double from = std::min(low_, NearestTime(body));
-        if (!BoxOf(*mover, box) || !Query(box)) {
+        if (built != nullptr) {
+          std::copy(built, built + 6, box);
+          built = nullptr;
+        } else if (!BoxOf(*mover, box)) {
           plain = true;
           break;
         }
+        Query(box);
         for (uint32_t k = 0; k < s_.found.size; ++k) {
           const uint32_t slot = s_.found.data[k];
           if (slot < next) continue;
@@ -234,117 +252,141 @@ class PairIndex {
     return i > x ? i - 1 : i;
   }
 
-  // The cells box spans; false when they lie beyond the grid's range.
+  // The grid cells box meets; false when it meets none.
   bool Range(const double* box, CellRange& range) const {
     for (int axis = 0; axis < 3; ++axis) {
       const double lo = (box[axis] - origin_[axis]) * inverseCell_;
       const double hi = (box[3 + axis] - origin_[axis]) * inverseCell_;
-      if (!(lo >= -kMaxCell && hi <= kMaxCell)) return false;
-      range.lo[axis] = Floor(lo);
-      range.hi[axis] = Floor(hi);
+      const auto cells = static_cast<double>(dims_[axis]);
+      if (!(lo < cells && hi >= 0.0)) return false;
+      range.lo[axis] = Floor(std::max(lo, 0.0));
+      range.hi[axis] = Floor(std::min(hi, cells - 1.0));
     }
     return true;
   }
 
-  uint32_t Bucket(int64_t x, int64_t y, int64_t z) const {
-    const uint64_t h = static_cast<uint64_t>(x) * 73856093u ^ static_cast<uint64_t>(y) * 19349663u ^
-                       static_cast<uint64_t>(z) * 83492791u;
-    return static_cast<uint32_t>(h ^ (h >> 29)) & bucketMask_;
-  }
+  int64_t Cell(int64_t x, int64_t y, int64_t z) const { return (z * dims_[1] + y) * dims_[0] + x; }
 
-  template <class Each>
-  void ForEachBucket(const CellRange& r, Each each) const {
-    for (int64_t z = r.lo[2]; z <= r.hi[2]; ++z)
-      for (int64_t y = r.lo[1]; y <= r.hi[1]; ++y)
-        for (int64_t x = r.lo[0]; x <= r.hi[0]; ++x) each(Bucket(x, y, z));
-  }
-
-  // A hashed grid of the boxed members, each in every cell its box meets, with cells about
-  // the size of a typical box. Members too large for it are held to their boxes by every
-  // query instead.
+  // A grid over the boxes of the build, each member in every cell its box meets, with cells
+  // about the size of a typical box, grown until there are at most a few per member. Members
+  // spanning too many cells are held to their boxes by every query instead.
   bool BuildGrid() {
     const uint32_t middle = s_.sizes.size / 2;
     std::nth_element(s_.sizes.data, s_.sizes.data + middle, s_.sizes.data + s_.sizes.size);
     const double cell = s_.sizes.data[middle];
     inverseCell_ = cell > 0.0 && std::isfinite(1.0 / cell) ? 1.0 / cell : 1.0;
+    // Every box lies within origin..top, which stay below 1e30: the cell counts are finite.
+    const double budget = kCellsPerMember * s_.members.size + 64.0;
+    for (;;) {
+      double cells = 1.0;
+      for (int axis = 0; axis < 3; ++axis) {
+        cells *= std::floor((top_[axis] - origin_[axis]) * inverseCell_) + 1.0;
+      }
+      if (cells <= budget) break;
+      inverseCell_ *= 0.5;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+      dims_[axis] = Floor((top_[axis] - origin_[axis]) * inverseCell_) + 1;
+    }
+    const uint64_t cells = static_cast<uint64_t>(dims_[0] * dims_[1] * dims_[2]);
     uint64_t entries = 0;
     for (uint32_t slot = 0; slot < s_.members.size; ++slot) {
       const double* box = Box(slot);
       if (s_.state.data[slot] != kBoxed || !(box[0] <= box[3])) continue;
       CellRange r;
-      if (!Range(box, r)) {
-        Unbox(slot);
-      } else if (r.Cells() > kMaxCellsPerMember) {
+      if (!Range(box, r)) continue;  // cannot happen: every box lies within the grid
+      if (r.Cells() > kMaxCellsPerMember) {
         s_.oversized.data[s_.oversized.size++] = slot;
       } else {
         entries += static_cast<uint64_t>(r.Cells());
         s_.state.data[slot] = kInGrid;
       }
     }
-    uint64_t buckets = 16;
-    while (buckets < entries) buckets *= 2;
-    if (buckets > (uint64_t{1} << 31) || !s_.bucketFirst.Reserve(buckets + 1) ||
-        !s_.entries.Reserve(entries)) {
-      return false;
-    }
-    bucketMask_ = static_cast<uint32_t>(buckets - 1);
-    uint32_t* first = s_.bucketFirst.data;
-    std::fill(first, first + buckets + 1, 0u);
-    // Counts, their running sums (each bucket's end), then the entries placed from the end
-    // of each bucket down, which leaves every bucket's start in first.
+    if (!s_.cellFirst.Reserve(cells + 1) || !s_.entries.Reserve(entries)) return false;
+    uint32_t* first = s_.cellFirst.data;
+    std::fill(first, first + cells + 1, 0u);
+    // Counts, their running sums (each cell's end), then the entries placed from the end of
+    // each cell down, which leaves every cell's start in first.
     for (int round = 0; round < 2; ++round) {
       for (uint32_t slot = 0; slot < s_.members.size; ++slot) {
         CellRange r;
         if (s_.state.data[slot] != kInGrid || !Range(Box(slot), r)) continue;
-        if (round == 0) {
-          ForEachBucket(r, [&](uint32_t b) { ++first[b]; });
-        } else {
-          ForEachBucket(r, [&](uint32_t b) { s_.entries.data[--first[b]] = slot; });
+        PairEntry e{};
+        if (round == 1) {
+          const double* box = Box(slot);
+          e = PairEntry{{Below(box[0]), Below(box[1]), Below(box[2])},
+                        {Above(box[3]), Above(box[4]), Above(box[5])},
+                        slot,
+                        0};
+        }
+        for (int64_t z = r.lo[2]; z <= r.hi[2]; ++z) {
+          for (int64_t y = r.lo[1]; y <= r.hi[1]; ++y) {
+            for (int64_t x = r.lo[0]; x <= r.hi[0]; ++x) {
+              const int64_t c = Cell(x, y, z);
+              if (round == 0) {
+                ++first[c];
+              } else {
+                e.lowest =
+                    (x == r.lo[0] ? 1u : 0u) | (y == r.lo[1] ? 2u : 0u) | (z == r.lo[2] ? 4u : 0u);
+                s_.entries.data[--first[c]] = e;
+              }
+            }
+          }
         }
       }
       if (round == 0) {
-        for (uint64_t b = 1; b < buckets; ++b) first[b] += first[b - 1];
-        first[buckets] = first[buckets - 1];
+        for (uint64_t c = 1; c < cells; ++c) first[c] += first[c - 1];
+        first[cells] = first[cells - 1];
       }
     }
     for (uint32_t slot = 0; slot < s_.members.size; ++slot) {
       if (s_.state.data[slot] == kInGrid) s_.state.data[slot] = kBoxed;
     }
+    gridded_ = true;
     return true;
   }
 
   // The destinations whose boxes meet box, and every unboxed one, into found in list order.
-  // False when the box spans too many cells to be worth a search.
-  bool Query(const double* box) {
-    CellRange r;
-    if (bucketMask_ != 0 && (!Range(box, r) || r.Cells() > kMaxCellsPerQuery)) return false;
+  void Query(const double* box) {
     s_.found.Clear();
-    if (++s_.query == 0) {
-      std::fill(s_.stamps.data, s_.stamps.data + s_.members.size, 0u);
-      s_.query = 1;
+    const uint8_t* state = s_.state.data;
+    for (uint32_t k = 0; k < s_.unboxed.size; ++k)
+      s_.found.data[s_.found.size++] = s_.unboxed.data[k];
+    // A member can be both unboxed and extended, or extended and still in the grid or among
+    // the oversized with its older box: each list takes only those in its own state.
+    for (uint32_t k = 0; k < s_.extended.size; ++k) {
+      const uint32_t slot = s_.extended.data[k];
+      if (state[slot] == kExtended && Overlap(Box(slot), box))
+        s_.found.data[s_.found.size++] = slot;
     }
-    const uint32_t stamp = s_.query;
-    // Those with a state of their own first: they may still sit in the grid with an older box.
-    for (uint32_t k = 0; k < s_.unboxed.size; ++k) {
-      const uint32_t slot = s_.unboxed.data[k];
-      s_.stamps.data[slot] = stamp;
-      s_.found.data[s_.found.size++] = slot;
+    for (uint32_t k = 0; k < s_.oversized.size; ++k) {
+      const uint32_t slot = s_.oversized.data[k];
+      if (state[slot] == kBoxed && Overlap(Box(slot), box)) s_.found.data[s_.found.size++] = slot;
     }
-    auto take = [&](uint32_t slot) {
-      if (s_.stamps.data[slot] == stamp) return;
-      s_.stamps.data[slot] = stamp;
-      if (Overlap(Box(slot), box)) s_.found.data[s_.found.size++] = slot;
-    };
-    for (uint32_t k = 0; k < s_.extended.size; ++k) take(s_.extended.data[k]);
-    if (bucketMask_ != 0) {
-      const uint32_t* first = s_.bucketFirst.data;
-      ForEachBucket(r, [&](uint32_t b) {
-        for (uint32_t k = first[b]; k < first[b + 1]; ++k) take(s_.entries.data[k]);
-      });
+    CellRange r;
+    if (gridded_ && Range(box, r)) {
+      const uint32_t* first = s_.cellFirst.data;
+      const PairEntry* entries = s_.entries.data;
+      // A member meeting several of the query's cells is taken in the lowest of them only.
+      for (int64_t z = r.lo[2]; z <= r.hi[2]; ++z) {
+        const uint32_t zLow = z == r.lo[2] ? 4u : 0u;
+        for (int64_t y = r.lo[1]; y <= r.hi[1]; ++y) {
+          const uint32_t yzLow = zLow | (y == r.lo[1] ? 2u : 0u);
+          for (int64_t x = r.lo[0]; x <= r.hi[0]; ++x) {
+            const uint32_t low = yzLow | (x == r.lo[0] ? 1u : 0u);
+            const int64_t c = Cell(x, y, z);
+            for (uint32_t k = first[c]; k < first[c + 1]; ++k) {
+              const PairEntry& e = entries[k];
+              if (((e.lowest | low) & 7u) != 7u || state[e.slot] != kBoxed || !Overlap(e, box)) {
+                continue;
+              }
+              s_.found.data[s_.found.size++] = e.slot;
+            }
+          }
+        }
+      }
     }
-    for (uint32_t k = 0; k < s_.oversized.size; ++k) take(s_.oversized.data[k]);
     std::sort(s_.found.data, s_.found.data + s_.found.size);
-    return true;
   }
 
   World& world_;
@@ -353,9 +395,11 @@ class PairIndex {
   double low_ = -1.0;  // the pass times the boxes of the build cover
   double high_ = 1.0;
   double motion_[3] = {};  // per axis, the largest motion of any member in this pass
-  double origin_[3] = {};
+  double origin_[3] = {};  // the boxes of the build lie within origin..top
+  double top_[3] = {};
   double inverseCell_ = 1.0;
-  uint32_t bucketMask_ = 0;
+  int64_t dims_[3] = {1, 1, 1};
+  bool gridded_ = false;
 };
 
 }  // namespace
