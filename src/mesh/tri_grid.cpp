@@ -23,12 +23,10 @@ struct TriGrid {
   // most this far beyond the centre on each axis.
   double loose[3] = {};
   std::unique_ptr<uint32_t[]> first;  // per cell, where its run in entries begins; one extra
-  // The triangles cell by cell, beside their cell's others: in cellBoxes their boxes, which a
-  // query reads for every triangle it looks at, and in entries their numbers and a copy of
-  // their corners, which it reads only for those it hands over. From alwaysFirst on, the
+  // The triangles cell by cell, each with its box and a copy of its corners, so that a query
+  // reads one record a triangle, beside its cell's others; then, from alwaysFirst on, the
   // triangles with a corner that is not finite (the per-triangle code may pass them
   // anywhere) and those much larger than a cell, which every query looks at.
-  std::unique_ptr<float[]> cellBoxes;
   std::unique_ptr<TriEntry[]> entries;
   uint32_t alwaysFirst = 0;
   double lo[3] = {};  // box of the finite triangles; empty (lo > hi) when there are none
@@ -175,6 +173,8 @@ TriEntry EntryOf(const TriGrid& grid, uint32_t i) {
   const MeshTri& tri = *grid.tris[i];
   TriEntry entry;
   entry.number = i;
+  std::copy(&grid.boxes[6 * static_cast<uint64_t>(i)],
+            &grid.boxes[6 * static_cast<uint64_t>(i) + 6], entry.box);
   entry.corner[0] = tri.corner1;
   entry.corner[1] = tri.corner2;
   entry.corner[2] = tri.corner3;
@@ -190,12 +190,9 @@ TriGrid* BuildGrid(const MeshShape& mesh, uint32_t count) {
   uint64_t building = 0;  // what goes again once the grid stands
   grid->tris = Array<MeshTri*>(count, building);
   grid->boxes = Array<float>(6 * static_cast<uint64_t>(count), building);
-  grid->cellBoxes = Array<float>(6 * static_cast<uint64_t>(count), bytes);
   grid->entries = Array<TriEntry>(count, bytes);
   grid->found = Array<uint32_t>(count, bytes);
-  if (!grid->tris || !grid->boxes || !grid->cellBoxes || !grid->entries || !grid->found) {
-    return nullptr;
-  }
+  if (!grid->tris || !grid->boxes || !grid->entries || !grid->found) return nullptr;
 
   uint32_t finite = 0;
   uint32_t i = 0;
@@ -247,7 +244,6 @@ TriGrid* BuildGrid(const MeshShape& mesh, uint32_t count) {
     const float* box = &grid->boxes[6 * static_cast<uint64_t>(k)];
     const uint32_t at = Kept(*grid, box) ? next[HomeCell(*grid, box)]++ : always++;
     grid->entries[at] = EntryOf(*grid, k);
-    std::copy(box, box + 6, &grid->cellBoxes[6 * static_cast<uint64_t>(at)]);
   }
   grid->tris.reset();
   grid->boxes.reset();
@@ -281,7 +277,8 @@ struct Query {
   // widened by the reach (the sphere is tight for compact triangles, the box for long thin
   // ones; for a ray, whose reach is only the slack, the box alone).
   void Consider(uint32_t at, const double lo[3], const double hi[3]) {
-    const float* box = &grid.cellBoxes[6 * static_cast<uint64_t>(at)];
+    const TriEntry& entry = grid.entries[at];
+    const float* box = entry.box;
     if (!(box[3] >= lo[0] && box[0] <= hi[0] && box[4] >= lo[1] && box[1] <= hi[1] &&
           box[5] >= lo[2] && box[2] <= hi[2])) {
       return;
@@ -496,7 +493,7 @@ bool TriGridQuery(const MeshShape& mesh, Vec3 s, Vec3 e, float reach, const Matr
     hi[axis] = std::max(query.p0[axis], query.p1[axis]) + query.widen[axis];
   }
   for (uint32_t at = grid.alwaysFirst; at < grid.count; ++at) {
-    if (FiniteBox(&grid.cellBoxes[6 * static_cast<uint64_t>(at)])) {
+    if (FiniteBox(grid.entries[at].box)) {
       query.Consider(at, lo, hi);
     } else {
       query.Take(at);

@@ -18,10 +18,11 @@
 
 namespace ovoid {
 
-/// A triangle as the grid keeps it: its 0-based list position and a copy of its corners,
-/// local.
+/// A triangle as the grid keeps it: its 0-based list position, its box (lo x, y, z, hi x, y,
+/// z) and a copy of its corners, local; 64 bytes, one cache line.
 struct TriEntry {
   uint32_t number = 0;
+  float box[6] = {};
   Vec3 corner[3];
 };
 
