@@ -9,6 +9,12 @@
 
 namespace ovoid {
 
+struct GridCell {
+  uint32_t first = 0;
+  float lo[3] = {};
+  float hi[3] = {};
+};
+
 struct TriGrid {
   uint32_t count = 0;  // triangles in the mesh when the grid was built
   // While the grid is built: the triangles by 0-based list position, and their local boxes
@@ -22,7 +28,9 @@ struct TriGrid {
   // Each triangle is kept in the one cell that holds its box's centre; its box reaches at
   // most this far beyond the centre on each axis.
   double loose[3] = {};
-  std::unique_ptr<uint32_t[]> first;  // per cell, where its run in entries begins; one extra
+  // Per cell, where its run in entries begins, and the box of its triangles (empty, lo above
+  // hi, for a cell without any); one extra cell marks the end of the last run.
+  std::unique_ptr<GridCell[]> cells;
   // The triangles cell by cell, each with its box and a copy of its corners, so that a query
   // reads one record a triangle, beside its cell's others; then, from alwaysFirst on, the
   // triangles with a corner that is not finite (the per-triangle code may pass them
@@ -43,6 +51,7 @@ constexpr uint32_t kMinTriangles = 64;
 // Cells per triangle at most, so that the grid's memory stays proportional to the mesh.
 constexpr double kCellsPerTriangle = 2.0;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr float kInfinityF = std::numeric_limits<float>::infinity();
 
 template <class T>
 std::unique_ptr<T[]> Array(uint64_t n, uint64_t& bytes) {
@@ -219,31 +228,44 @@ TriGrid* BuildGrid(const MeshShape& mesh, uint32_t count) {
   // the triangles every query looks at go after all the cells'.
   const auto cells =
       static_cast<uint32_t>(static_cast<int64_t>(grid->dims[0]) * grid->dims[1] * grid->dims[2]);
-  grid->first = Array<uint32_t>(static_cast<uint64_t>(cells) + 1, bytes);
-  if (!grid->first) return nullptr;
-  std::fill(grid->first.get(), grid->first.get() + cells + 1, 0u);
+  grid->cells = Array<GridCell>(static_cast<uint64_t>(cells) + 1, bytes);
+  if (!grid->cells) return nullptr;
+  GridCell* cell = grid->cells.get();
   uint32_t kept = 0;
   for (uint32_t k = 0; k < count; ++k) {
     const float* box = &grid->boxes[6 * static_cast<uint64_t>(k)];
     if (!Kept(*grid, box)) continue;
-    ++grid->first[HomeCell(*grid, box) + 1];
+    ++cell[HomeCell(*grid, box) + 1].first;
     ++kept;
     for (int axis = 0; axis < 3; ++axis) {
       const double centre = 0.5 * (static_cast<double>(box[axis]) + box[3 + axis]);
       grid->loose[axis] = std::max({grid->loose[axis], box[3 + axis] - centre, centre - box[axis]});
     }
   }
-  for (uint32_t c = 0; c < cells; ++c) grid->first[c + 1] += grid->first[c];
+  for (uint32_t c = 0; c < cells; ++c) cell[c + 1].first += cell[c].first;
   // Fill from a copy of the run starts, advanced as entries go in.
   std::unique_ptr<uint32_t[]> next(new (std::nothrow) uint32_t[cells]);
   if (!next) return nullptr;
-  std::copy(grid->first.get(), grid->first.get() + cells, next.get());
+  for (uint32_t c = 0; c < cells; ++c) next[c] = cell[c].first;
   grid->alwaysFirst = kept;
   uint32_t always = kept;
   for (uint32_t k = 0; k < count; ++k) {
     const float* box = &grid->boxes[6 * static_cast<uint64_t>(k)];
     const uint32_t at = Kept(*grid, box) ? next[HomeCell(*grid, box)]++ : always++;
     grid->entries[at] = EntryOf(*grid, k);
+  }
+  for (uint32_t c = 0; c < cells; ++c) {
+    for (int axis = 0; axis < 3; ++axis) {
+      cell[c].lo[axis] = kInfinityF;
+      cell[c].hi[axis] = -kInfinityF;
+    }
+    for (uint32_t k = cell[c].first; k < cell[c + 1].first; ++k) {
+      const float* box = grid->entries[k].box;
+      for (int axis = 0; axis < 3; ++axis) {
+        cell[c].lo[axis] = std::min(cell[c].lo[axis], box[axis]);
+        cell[c].hi[axis] = std::max(cell[c].hi[axis], box[3 + axis]);
+      }
+    }
   }
   grid->tris.reset();
   grid->boxes.reset();
@@ -270,7 +292,33 @@ struct Query {
   double along[3] = {};  // p1 - p0, and what Consider divides by
   double inverseAlong[3] = {};
   double inverseLength2 = 0.0;
+  double margin[3] = {};  // per axis: widen, and room for the roundings of Consider's test
   uint32_t found = 0;
+
+  // Whether a cell's triangles may be taken: its box meets lo..hi, and the segment passes
+  // through the box widened by the reach, with a margin beyond the roundings by which
+  // Consider's own test of one of its triangles could pass where this one fails.
+  bool Meets(const GridCell& cell, const double lo[3], const double hi[3]) const {
+    if (!(cell.hi[0] >= lo[0] && cell.lo[0] <= hi[0] && cell.hi[1] >= lo[1] &&
+          cell.lo[1] <= hi[1] && cell.hi[2] >= lo[2] && cell.lo[2] <= hi[2])) {
+      return false;
+    }
+    if (sweep) return true;
+    double enter = 0.0, leave = 1.0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double from = cell.lo[axis] - p0[axis] - margin[axis];
+      const double to = cell.hi[axis] - p0[axis] + margin[axis];
+      if (along[axis] == 0.0) {
+        if (!(from <= 0.0 && to >= 0.0)) return false;
+        continue;
+      }
+      double a = from * inverseAlong[axis], b = to * inverseAlong[axis];
+      if (a > b) std::swap(a, b);
+      enter = std::max(enter, a);
+      leave = std::min(leave, b);
+    }
+    return enter <= leave;
+  }
 
   // Triangle i, if its box meets lo..hi (a piece of the segment, widened), the sphere around
   // its box comes within reach of the segment, and the segment passes through its box
@@ -417,9 +465,10 @@ struct Query {
         for (int32_t y = cellLo[1]; y <= cellHi[1]; ++y) {
           uint32_t c = CellIndex(grid, cellLo[0], y, z);
           for (int32_t x = cellLo[0]; x <= cellHi[0]; ++x, ++c) {
-            for (uint32_t k = grid.first[c]; k < grid.first[c + 1]; ++k) {
-              Consider(k, lo, hi);
-            }
+            const GridCell& cell = grid.cells[c];
+            const uint32_t end = grid.cells[c + 1].first;
+            if (cell.first == end || !Meets(cell, lo, hi)) continue;
+            for (uint32_t k = cell.first; k < end; ++k) Consider(k, lo, hi);
           }
         }
       }
@@ -484,6 +533,11 @@ bool TriGridQuery(const MeshShape& mesh, Vec3 s, Vec3 e, float reach, const Matr
     length2 += query.along[axis] * query.along[axis];
   }
   query.inverseLength2 = length2 > 0.0 ? 1.0 / length2 : 0.0;
+  for (int axis = 0; axis < 3; ++axis) {
+    query.margin[axis] =
+        query.widen[axis] * (1.0 + 1e-9) +
+        1e-9 * (grid.reach[axis] + std::fabs(query.p0[axis]) + std::fabs(query.p1[axis]));
+  }
 
   query.WalkCells();
   // The triangles every query looks at; one that is not finite is always handed over.
