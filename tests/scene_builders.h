@@ -11,7 +11,7 @@ namespace ovoid {
 /// the way InsertHit leaves a kept contact but without its checks, so a test can fill in
 /// only the fields the code under test reads.
 inline CollHit& NearestContact(CollPass& record, int16_t kind) {
-  CollHit* hit = NewHit(kind);
+  CollHit* hit = NewHit(*record.body, kind);
   ListAppend(hit, record.hits);
   hit->owner = &record;
   record.nearest = hit;

@@ -3,12 +3,79 @@
 #include <cmath>
 #include <new>
 
+#include "core/poison.h"
+
 namespace ovoid {
 
-CollHit* NewHit(int16_t kind) {
-  auto* hit = new (std::nothrow) CollHit{};
+namespace {
+
+// Records and contacts a body no longer needs wait, a few at most, for its next ones, so
+// that a steady state allocates nothing. A spare's memory is poisoned for AddressSanitizer
+// like freed memory.
+constexpr uint32_t kMaxSpares = 16;
+
+template <class T>
+void Poison(T* p) {
+  OVOID_POISON(p, sizeof(T));
+}
+template <class T>
+void Unpoison(T* p) {
+  OVOID_UNPOISON(p, sizeof(T));
+}
+
+void Retire(CollBody* body, CollHit* hit) {
+  if (body == nullptr || body->spareCount >= kMaxSpares) {
+    delete hit;
+    return;
+  }
+  hit->link.next = body->spareHits;
+  body->spareHits = hit;
+  ++body->spareCount;
+  Poison(hit);
+}
+
+void Retire(CollBody* body, CollPass* pass) {
+  if (body == nullptr || body->spareCount >= kMaxSpares) {
+    delete pass;
+    return;
+  }
+  pass->link.next = body->sparePasses;
+  body->sparePasses = pass;
+  ++body->spareCount;
+  Poison(pass);
+}
+
+template <class T>
+T* Reuse(CollBody& body, T*& spares) {
+  T* item = spares;
+  if (item == nullptr) return new (std::nothrow) T{};
+  Unpoison(item);
+  spares = item->link.next;
+  --body.spareCount;
+  *item = T{};
+  return item;
+}
+
+}  // namespace
+
+CollHit* NewHit(CollBody& body, int16_t kind) {
+  CollHit* hit = Reuse(body, body.spareHits);
   if (hit != nullptr) hit->kind = kind;
   return hit;
+}
+
+void FreeSpares(CollBody& body) {
+  while (CollHit* hit = body.spareHits) {
+    Unpoison(hit);
+    body.spareHits = hit->link.next;
+    delete hit;
+  }
+  while (CollPass* pass = body.sparePasses) {
+    Unpoison(pass);
+    body.sparePasses = pass->link.next;
+    delete pass;
+  }
+  body.spareCount = 0;
 }
 
 void InitHit(const World& world, CollHit& hit, CollRule* rule, CollBody* other, Vec3 motionEnd,
@@ -47,7 +114,7 @@ void InsertHit(World& world, CollPass& pass, CollHit* hit) {
   }
   // Nearer test: equal times lose.
   if (!HitIsFinite(*hit) || (pass.nearest != nullptr && !(hit->toi < pass.nearest->toi))) {
-    delete hit;
+    Retire(pass.body, hit);
     return;
   }
   CollBody& body = *pass.body;
@@ -57,7 +124,7 @@ void InsertHit(World& world, CollPass& pass, CollHit* hit) {
     CollPass* record = NewPass(world, body);
     if (record == nullptr) {
       pass.lostContact = 1;
-      delete hit;
+      Retire(pass.body, hit);
       return;
     }
     ListMoveBefore(record, body.passes, &pass);
@@ -68,7 +135,7 @@ void InsertHit(World& world, CollPass& pass, CollHit* hit) {
   }
   // Duplicate test: the same solid contact found again in a later pass.
   if (RepeatsEarlierContact(pass, hit->hitPos)) {
-    delete hit;
+    Retire(pass.body, hit);
     return;
   }
   // Phase replacement: a record keeps at most one contact per phase.
@@ -110,11 +177,11 @@ void RemoveHit(CollPass& pass, CollHit* hit) {
     }
   }
   ListRemove(hit, pass.hits);
-  delete hit;
+  Retire(pass.body, hit);
 }
 
 CollPass* NewPass(World& world, CollBody& body) {
-  auto* pass = new (std::nothrow) CollPass{};
+  CollPass* pass = Reuse(body, body.sparePasses);
   if (pass == nullptr) return nullptr;
   return AppendPass(world, body, pass);
 }
@@ -136,12 +203,10 @@ CollPass* TakeOldestPass(List<CollPass>& list) {
 }
 
 void FreePass(List<CollPass>& list, CollPass* pass) {
-  if (pass->body != nullptr) {
-    ListRemove(pass, list);
-    pass->body = nullptr;
-  }
+  CollBody* body = pass->body;
+  if (body != nullptr) ListRemove(pass, list);
   while (pass->hits.head != nullptr) RemoveHit(*pass, pass->hits.head);
-  delete pass;
+  Retire(body, pass);
 }
 
 void FreePassList(List<CollPass>& list) {

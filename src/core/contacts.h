@@ -5,8 +5,13 @@
 
 namespace ovoid {
 
-/// A zeroed contact of kind 1 (ellipsoid) or 2 (mesh); null if memory ran out.
-CollHit* NewHit(int16_t kind);
+/// A zeroed contact of kind 1 (ellipsoid) or 2 (mesh) for a record of body, one of the
+/// body's spares when it has one; null if memory ran out.
+CollHit* NewHit(CollBody& body, int16_t kind);
+
+/// Frees the records and contacts the body keeps for reuse. Records and contacts freed
+/// below (RemoveHit, FreePass) go to their body's spares, up to a few.
+void FreeSpares(CollBody& body);
 
 /// Fills a new contact. motionEnd is the mover's centre at the end of the pass motion,
 /// centre its centre at the impact; toi is widened to double.

@@ -12,6 +12,7 @@ namespace ovoid {
 
 struct CollBody;
 struct CollPass;
+struct CollHit;
 struct TypeMember;
 struct ActiveBodyLink;
 
@@ -42,6 +43,10 @@ struct CollBody {
   List<CollShape> shapes;
   List<CollPass> passes;      ///< this run's pass records; the tail is the current one
   List<CollPass> prevPasses;  ///< the previous run's pass records
+  // A few freed records and contacts, kept for the body's next ones (core/contacts).
+  CollPass* sparePasses = nullptr;
+  CollHit* spareHits = nullptr;
+  uint32_t spareCount = 0;
 };
 
 struct CollObj {

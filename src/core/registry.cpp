@@ -108,6 +108,7 @@ void DestroyBody(World& world, CollBody* body) {
   DeactivateBody(world, body);
   FreePassList(body->passes);
   FreePassList(body->prevPasses);
+  FreeSpares(*body);
   while (CollShape* shape = body->shapes.head) {
     ListRemove(shape, body->shapes);
     shape->member = nullptr;
@@ -208,6 +209,7 @@ void DeactivateBody(World& world, CollBody* body) {
   body->activeBody = nullptr;
   FreePassList(body->passes);
   FreePassList(body->prevPasses);
+  FreeSpares(*body);
   for (CollShape* shape = body->shapes.head; shape != nullptr; shape = shape->link.next) {
     if (shape->member == nullptr) continue;
     ListRemove(shape->member, MemberList(world, shape->kind, body->typeId));

@@ -32,13 +32,12 @@ void RunCollision(World& world) {
     body->prevPasses = body->passes;
     body->passes = List<CollPass>{};
     body->creaseCount = 0;
-    if (first == nullptr) first = new (std::nothrow) CollPass{};
+    first = first != nullptr ? AppendPass(world, *body, first) : NewPass(world, *body);
     if (first == nullptr) {
       // No record, so no sweep: the body stays where it is rather than go unchecked.
       body->target = body->position;
       continue;
     }
-    AppendPass(world, *body, first);
     first->start = body->position;
     first->end = body->target;
   }

@@ -112,7 +112,7 @@ void SweepEllipInterval(World& world, CollRule& rule, CollBody& sourceBody, Coll
   const Vec3 normal = Vec3Normalize(Vec3Sub(srcCentre, hitPos));
   // Only a source whose own motion runs against the normal records the contact.
   if (!(Vec3Dot(srcMotion, normal) < 0.0f)) return;
-  CollHit* hit = NewHit(kEllipsoid);
+  CollHit* hit = NewHit(sourceBody, kEllipsoid);
   if (hit == nullptr) {
     srcPass->lostContact = 1;  // the body must not move past what this pass swept
     return;

@@ -391,7 +391,7 @@ void RecordMeshHit(MeshSweep& sweep, Vec3 p, Vec3 q, float f, uint8_t edge) {
     }
     return;
   }
-  CollHit* hit = NewHit(kMesh);
+  CollHit* hit = NewHit(*sweep.pass->body, kMesh);
   if (hit == nullptr) {
     sweep.pass->lostContact = 1;  // the body must not move past what this pass swept
     return;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/poison.h"
 #include "core/registry.h"
 #include "core/rules.h"
 #include "test_world.h"
@@ -32,7 +33,7 @@ class ContactsTest : public WorldTest {
   }
 
   CollHit* Hit(CollRule* rule, float toi, Vec3 at = {}) {
-    CollHit* hit = NewHit(rule->dstKind);
+    CollHit* hit = NewHit(*mover, rule->dstKind);
     InitHit(world, *hit, rule, other, Vec3{}, Vec3{}, at, Vec3{0, 1, 0}, Vec3{}, toi);
     return hit;
   }
@@ -65,7 +66,7 @@ class ContactsTest : public WorldTest {
 
 TEST_F(ContactsTest, NewHitIsZeroedExceptKind) {
   for (int16_t kind : {int16_t{1}, int16_t{2}}) {
-    CollHit* hit = NewHit(kind);
+    CollHit* hit = NewHit(*mover, kind);
     EXPECT_EQ(hit->kind, kind);
     EXPECT_EQ(hit->phase, 0);
     EXPECT_EQ(hit->rule, nullptr);
@@ -81,7 +82,7 @@ TEST_F(ContactsTest, NewHitIsZeroedExceptKind) {
 
 TEST_F(ContactsTest, InitHitDerivesStopPositionAndSlidePoint) {
   world.phase = 1;
-  CollHit* hit = NewHit(2);
+  CollHit* hit = NewHit(*mover, 2);
   InitHit(world, *hit, meshRule, other, /*motionEnd=*/Vec3{10, 0, 4}, /*centre=*/Vec3{2, 3, 4},
           /*hitPos=*/Vec3{2, 2, 4}, /*hitNormal=*/Vec3{0, 1, 0}, /*shapeOffset=*/Vec3{0, 1, 0},
           0.1f);
@@ -103,7 +104,7 @@ TEST_F(ContactsTest, InitHitDerivesStopPositionAndSlidePoint) {
 
 TEST_F(ContactsTest, SlidePointIsFormedFromTheDifferenceFirst) {
   // (hitPos - centre) + motionEnd and hitPos + (motionEnd - centre) round differently here.
-  CollHit* hit = NewHit(1);
+  CollHit* hit = NewHit(*mover, 1);
   InitHit(world, *hit, solid, other, Vec3{1.0f, 0, 0}, Vec3{1e8f, 0, 0}, Vec3{1e8f + 8, 0, 0},
           Vec3{}, Vec3{}, 0.0f);
   EXPECT_EQ(hit->slidePoint.x, 9.0f);
@@ -312,6 +313,42 @@ TEST_F(ContactsTest, NewPassAndFreePass) {
   FreePass(mover->prevPasses, second);
   EXPECT_EQ(mover->prevPasses.head, nullptr);
   EXPECT_EQ(mover->prevPasses.tail, nullptr);
+}
+
+TEST_F(ContactsTest, FreedRecordsAndContactsAreKeptForTheBodyAFewAtMost) {
+  CollPass* record = NewPass(world, *mover);
+  CollHit* hit = Hit(solid, 0.5f);
+  InsertHit(world, *record, hit);
+  FreePass(mover->passes, record);
+#ifdef OVOID_ASAN
+  // Kept, but as unusable as freed memory to a stale pointer.
+  EXPECT_TRUE(__asan_address_is_poisoned(&hit->toi));
+  EXPECT_TRUE(__asan_address_is_poisoned(&record->passNo));
+#endif
+  // Taken again, and zeroed as new ones are.
+  EXPECT_EQ(NewHit(*mover, 2), hit);
+  EXPECT_EQ(hit->kind, 2);
+  EXPECT_EQ(hit->toi, 0.0);
+  EXPECT_EQ(hit->owner, nullptr);
+  EXPECT_EQ(NewPass(world, *mover), record);
+  EXPECT_EQ(record->hits.head, nullptr);
+  EXPECT_EQ(record->nearest, nullptr);
+  ListAppend(hit, record->hits);
+  hit->owner = record;
+
+  // A long run's records do not stay with the body beyond a few.
+  for (int i = 0; i < 100; ++i) NewPass(world, *mover);
+  FreePassList(mover->passes);
+  EXPECT_LE(mover->spareCount, 16u);
+  uint32_t kept = 0;
+  for (CollPass* p = mover->sparePasses; p != nullptr;) {
+    OVOID_UNPOISON(p, sizeof(CollPass));
+    CollPass* next = p->link.next;
+    OVOID_POISON(p, sizeof(CollPass));
+    ++kept;
+    p = next;
+  }
+  EXPECT_EQ(kept + (mover->spareHits != nullptr ? 1u : 0u), mover->spareCount);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class QueriesTest : public WorldTest {
     world.passNumber = 1;
     CollPass* pass = NewPass(world, Body(1));
     world.phase = 2;
-    CollHit* hit = NewHit(1);
+    CollHit* hit = NewHit(Body(1), 1);
     InitHit(world, *hit, world.ruleList.head, &Body(2), {}, {1, 2, 3}, {4, 5, 6}, {0, 0, 1}, {},
             0.5f);
     InsertHit(world, *pass, hit);
@@ -36,7 +36,7 @@ class QueriesTest : public WorldTest {
 
     pass = NewPass(world, Body(3));
     world.phase = 1;
-    hit = NewHit(2);
+    hit = NewHit(Body(1), 2);
     hit->triIndex = 7;
     hit->corner1 = {1, 2, 3};
     hit->corner2 = {4, 5, 6};
@@ -159,7 +159,7 @@ TEST_F(QueriesTest, ContactsMadeInARunForgetAFreedBodyInBothPassLists) {
   ActivateObj(world, 1);
   ActivateObj(world, 2);
   world.sweepHook = [](void*, World& w, CollRule& rule, CollShape& src, CollShape& dst) {
-    CollHit* hit = NewHit(dst.kind);
+    CollHit* hit = NewHit(*src.body, dst.kind);
     InitHit(w, *hit, &rule, dst.body, {}, {0, 0, 1}, {0, 0, 2}, {0, 0, -1}, {}, 0.5f);
     hit->nextTarget = hit->stopPos;
     InsertHit(w, *src.body->passes.tail, hit);

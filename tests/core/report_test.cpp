@@ -188,7 +188,7 @@ TEST_F(StopTest, FreesEverythingAndKeepsSettingsAndRunState) {
   // Contacts too, so the stop has pass records of both lists to free.
   CollBody& body = *world.objectTable[2]->body;
   NewPass(world, body);
-  ListAppend(NewHit(1), body.passes.tail->hits);
+  ListAppend(NewHit(body, 1), body.passes.tail->hits);
   NewPass(world, *world.objectTable[1]->body);
 
   StopCollision(world);

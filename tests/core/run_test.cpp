@@ -72,7 +72,7 @@ class RunTest : public WorldTest {
   // Hands the mover a contact with the obstacle, as a sweep would. The body stops where it
   // touched, whichever response answers it.
   void Touch(CollRule& rule, CollShape& src, CollShape& dst, float toi, Vec3 at = {}) {
-    CollHit* hit = NewHit(dst.kind);
+    CollHit* hit = NewHit(*src.body, dst.kind);
     const Vec3 centre{at.x, at.y + 1, at.z};
     InitHit(world, *hit, &rule, dst.body, Vec3{}, centre, at, Vec3{0, 1, 0}, Vec3{}, toi);
     hit->nextTarget = hit->stopPos;
@@ -301,7 +301,7 @@ TEST_F(RunTest, PairAlreadyTouchingIsSkippedByEllipsoidRulesOnly) {
   world.passNumber = 1;
   CollPass* first = NewPass(world, Body(1));
   world.phase = 2;
-  CollHit* hit = NewHit(1);
+  CollHit* hit = NewHit(Body(1), 1);
   InitHit(world, *hit, Rule(0), &Body(2), {}, {}, {}, {}, {}, 0.5f);
   InsertHit(world, *first, hit);
   world.passNumber = 2;

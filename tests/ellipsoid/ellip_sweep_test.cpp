@@ -39,7 +39,7 @@ class EllipSweepTest : public WorldTest {
 
   /// Gives body a nearest contact in its current pass: it stops at toi with its centre there.
   CollHit* StopAt(CollBody& body, float toi, Vec3 centre, Vec3 hitPos) {
-    CollHit* hit = NewHit(kEllipsoid);
+    CollHit* hit = NewHit(body, kEllipsoid);
     InitHit(world, *hit, &rule, nullptr, centre, centre, hitPos, Vec3{0, 1, 0}, Vec3{}, toi);
     InsertHit(world, *body.passes.tail, hit);
     return body.passes.tail->nearest;

@@ -200,7 +200,7 @@ TEST_F(EdgeCornerTest, NotEarlierThanTheNearestIsNotRecorded) {
     const auto touch = static_cast<float>(alone->toi);
     for (float heldToi : {touch, std::nextafter(touch, 1.0f)}) {
       MeshSweep sweep = StageSweep(c.start, c.end);
-      CollHit* held = NewHit(2);
+      CollHit* held = NewHit(Mover(), 2);
       held->toi = heldToi;
       held->hitPos = {50, 50, 50};
       InsertHit(world, *sweep.pass, held);

@@ -227,7 +227,7 @@ TEST_F(MeshSweepTest, EarlierPassSkipNeedsTheSameBodyAndAMeshRule) {
     NewCollObj(world, 3, 2);
     SetCollisions(world, 1, 2, 1, 2, 1);
     CollPass& earlier = Open({}, {});
-    CollHit* seen = NewHit(2);
+    CollHit* seen = NewHit(*earlier.body, 2);
     seen->rule = c.ellipRule ? world.ruleList.tail : rule;
     seen->other = c.otherBody ? world.objectTable[3]->body : &MeshBody();
     seen->triIndex = 1;

@@ -53,7 +53,7 @@ class ResponseTest : public WorldTest {
   CollHit* Contact(CollRule& rule, Vec3 centre, Vec3 hitPos, Vec3 normal, Vec3 rest,
                    float toi = 0.5f, uint8_t edge = 0, Vec3 offset = {}) {
     world.phase = rule.dstKind == kEllipsoid ? 2 : 1;
-    CollHit* hit = NewHit(rule.dstKind);
+    CollHit* hit = NewHit(*body, rule.dstKind);
     hit->edgeContact = edge;
     InitHit(world, *hit, &rule, nullptr, Vec3Add(centre, rest), centre, hitPos, normal, offset,
             toi);
