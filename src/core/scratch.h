@@ -54,11 +54,18 @@ struct PairEntry {
   uint32_t lowest;  ///< bit 0, 1, 2: the box's lowest cell along x, y, z
 };
 
+/// The grid cells a box meets: lo to hi on each axis.
+struct PairCells {
+  int32_t lo[3];
+  int32_t hi[3];
+};
+
 /// The pair index's storage (ellipsoid/pair_index): destination members with their swept
 /// boxes, a grid of them, and the lists a query fills.
 struct PairScratch {
   Scratch<TypeMember*> members;  ///< the destination list, by position
   Scratch<double> boxes;         ///< 6 per member: lo x, y, z, hi x, y, z
+  Scratch<PairCells> cells;      ///< per member in the grid, the cells its box meets
   Scratch<uint32_t> cellFirst;   ///< per cell, where its run in entries begins; one extra
   Scratch<PairEntry> entries;    ///< cell by cell, the members whose boxes meet it
   Scratch<uint8_t> state;        ///< per member: in the grid, unboxed, extended

@@ -24,11 +24,11 @@ enum MemberState : uint8_t {
   kInGrid = 3,    // while the grid is built: goes into the cells of its box
 };
 
-struct CellRange {
-  int64_t lo[3];
-  int64_t hi[3];
-  int64_t Cells() const { return (hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1); }
-};
+using CellRange = PairCells;
+
+int64_t Cells(const CellRange& r) {
+  return int64_t{r.hi[0] - r.lo[0] + 1} * (r.hi[1] - r.lo[1] + 1) * (r.hi[2] - r.lo[2] + 1);
+}
 
 bool Overlap(const double* a, const double* b) {
   return a[3] >= b[0] && a[0] <= b[3] && a[4] >= b[1] && a[1] <= b[4] && a[5] >= b[2] &&
@@ -80,7 +80,8 @@ class PairIndex {
     for (TypeMember* m = Destinations(); m != nullptr; m = m->link.next) ++count;
     if (!s_.members.Reserve(count) || !s_.boxes.Reserve(6 * uint64_t{count}) ||
         !s_.state.Reserve(count) || !s_.unboxed.Reserve(count) || !s_.extended.Reserve(count) ||
-        !s_.oversized.Reserve(count) || !s_.found.Reserve(count) || !s_.sizes.Reserve(count)) {
+        !s_.oversized.Reserve(count) || !s_.found.Reserve(count) || !s_.sizes.Reserve(count) ||
+        !s_.cells.Reserve(count)) {
       return false;
     }
     Span();
@@ -129,14 +130,16 @@ class PairIndex {
         again = false;
         double box[6];
         const double from = std::min(low_, NearestTime(body));
+        const CellRange* known = nullptr;
         if (built != nullptr) {
           std::copy(built, built + 6, box);
           built = nullptr;
+          known = &s_.cells.data[mover->slot];
         } else if (!BoxOf(*mover, box)) {
           plain = true;
           break;
         }
-        Query(box);
+        Query(box, known);
         for (uint32_t k = 0; k < s_.found.size; ++k) {
           const uint32_t slot = s_.found.data[k];
           if (slot < next) continue;
@@ -259,8 +262,8 @@ class PairIndex {
       const double hi = (box[3 + axis] - origin_[axis]) * inverseCell_;
       const auto cells = static_cast<double>(dims_[axis]);
       if (!(lo < cells && hi >= 0.0)) return false;
-      range.lo[axis] = Floor(std::max(lo, 0.0));
-      range.hi[axis] = Floor(std::min(hi, cells - 1.0));
+      range.lo[axis] = static_cast<int32_t>(Floor(std::max(lo, 0.0)));
+      range.hi[axis] = static_cast<int32_t>(Floor(std::min(hi, cells - 1.0)));
     }
     return true;
   }
@@ -293,12 +296,12 @@ class PairIndex {
     for (uint32_t slot = 0; slot < s_.members.size; ++slot) {
       const double* box = Box(slot);
       if (s_.state.data[slot] != kBoxed || !(box[0] <= box[3])) continue;
-      CellRange r;
+      CellRange& r = s_.cells.data[slot];
       if (!Range(box, r)) continue;  // cannot happen: every box lies within the grid
-      if (r.Cells() > kMaxCellsPerMember) {
+      if (Cells(r) > kMaxCellsPerMember) {
         s_.oversized.data[s_.oversized.size++] = slot;
       } else {
-        entries += static_cast<uint64_t>(r.Cells());
+        entries += static_cast<uint64_t>(Cells(r));
         s_.state.data[slot] = kInGrid;
       }
     }
@@ -309,8 +312,8 @@ class PairIndex {
     // each cell down, which leaves every cell's start in first.
     for (int round = 0; round < 2; ++round) {
       for (uint32_t slot = 0; slot < s_.members.size; ++slot) {
-        CellRange r;
-        if (s_.state.data[slot] != kInGrid || !Range(Box(slot), r)) continue;
+        if (s_.state.data[slot] != kInGrid) continue;
+        const CellRange& r = s_.cells.data[slot];
         PairEntry e{};
         if (round == 1) {
           const double* box = Box(slot);
@@ -319,9 +322,9 @@ class PairIndex {
                         slot,
                         0};
         }
-        for (int64_t z = r.lo[2]; z <= r.hi[2]; ++z) {
-          for (int64_t y = r.lo[1]; y <= r.hi[1]; ++y) {
-            for (int64_t x = r.lo[0]; x <= r.hi[0]; ++x) {
+        for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z) {
+          for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y) {
+            for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) {
               const int64_t c = Cell(x, y, z);
               if (round == 0) {
                 ++first[c];
@@ -347,7 +350,8 @@ class PairIndex {
   }
 
   // The destinations whose boxes meet box, and every unboxed one, into found in list order.
-  void Query(const double* box) {
+  // known, when given, holds the cells of box already.
+  void Query(const double* box, const CellRange* known) {
     s_.found.Clear();
     const uint8_t* state = s_.state.data;
     for (uint32_t k = 0; k < s_.unboxed.size; ++k)
@@ -364,15 +368,15 @@ class PairIndex {
       if (state[slot] == kBoxed && Overlap(Box(slot), box)) s_.found.data[s_.found.size++] = slot;
     }
     CellRange r;
-    if (gridded_ && Range(box, r)) {
+    if (gridded_ && (known != nullptr ? (r = *known, true) : Range(box, r))) {
       const uint32_t* first = s_.cellFirst.data;
       const PairEntry* entries = s_.entries.data;
       // A member meeting several of the query's cells is taken in the lowest of them only.
-      for (int64_t z = r.lo[2]; z <= r.hi[2]; ++z) {
+      for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z) {
         const uint32_t zLow = z == r.lo[2] ? 4u : 0u;
-        for (int64_t y = r.lo[1]; y <= r.hi[1]; ++y) {
+        for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y) {
           const uint32_t yzLow = zLow | (y == r.lo[1] ? 2u : 0u);
-          for (int64_t x = r.lo[0]; x <= r.hi[0]; ++x) {
+          for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) {
             const uint32_t low = yzLow | (x == r.lo[0] ? 1u : 0u);
             const int64_t c = Cell(x, y, z);
             for (uint32_t k = first[c]; k < first[c + 1]; ++k) {
