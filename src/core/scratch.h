@@ -73,6 +73,10 @@ struct PairScratch {
   Scratch<uint32_t> extended;    ///< members whose boxes grew during the pass
   Scratch<uint32_t> oversized;   ///< members too large for the grid, held to their box
   Scratch<uint32_t> found;       ///< a query's members, sorted into list order
+  Scratch<uint8_t> inGrid;       ///< per member: in the grid's cells (not oversized)
+  Scratch<uint32_t> pairs;       ///< grid members whose boxes meet, two by two
+  Scratch<uint32_t> nearFirst;   ///< per member, where its run in near begins; one extra
+  Scratch<uint32_t> near;        ///< member by member, the grid members its box meets
   Scratch<double> sizes;         ///< working copy for the median box size
 };
 

@@ -35,6 +35,11 @@ bool Overlap(const double* a, const double* b) {
          a[2] <= b[5];
 }
 
+bool Overlap(const PairEntry& a, const PairEntry& b) {
+  return a.hi[0] >= b.lo[0] && a.lo[0] <= b.hi[0] && a.hi[1] >= b.lo[1] && a.lo[1] <= b.hi[1] &&
+         a.hi[2] >= b.lo[2] && a.lo[2] <= b.hi[2];
+}
+
 bool Overlap(const PairEntry& e, const double* b) {
   return e.hi[0] >= b[0] && e.lo[0] <= b[3] && e.hi[1] >= b[1] && e.lo[1] <= b[4] &&
          e.hi[2] >= b[2] && e.lo[2] <= b[5];
@@ -81,7 +86,7 @@ class PairIndex {
     if (!s_.members.Reserve(count) || !s_.boxes.Reserve(6 * uint64_t{count}) ||
         !s_.state.Reserve(count) || !s_.unboxed.Reserve(count) || !s_.extended.Reserve(count) ||
         !s_.oversized.Reserve(count) || !s_.found.Reserve(count) || !s_.sizes.Reserve(count) ||
-        !s_.cells.Reserve(count)) {
+        !s_.cells.Reserve(count) || !s_.inGrid.Reserve(count)) {
       return false;
     }
     Span();
@@ -112,7 +117,11 @@ class PairIndex {
         ++boxed;
       }
     }
-    return boxed == 0 || BuildGrid();
+    if (boxed == 0) return true;
+    if (!BuildGrid()) return false;
+    // With the sources the destinations themselves, the pairs can be found all at once.
+    neighbours_ = Sources() == Destinations() && BuildNeighbours();
+    return true;
   }
 
   // The pass: each moving source against the destinations its box meets, in list order.
@@ -139,7 +148,11 @@ class PairIndex {
           plain = true;
           break;
         }
-        Query(box, known);
+        if (known != nullptr && neighbours_ && s_.inGrid.data[mover->slot] == 1) {
+          QueryNeighbours(mover->slot, box);
+        } else {
+          Query(box, known);
+        }
         for (uint32_t k = 0; k < s_.found.size; ++k) {
           const uint32_t slot = s_.found.data[k];
           if (slot < next) continue;
@@ -292,6 +305,8 @@ class PairIndex {
       dims_[axis] = Floor((top_[axis] - origin_[axis]) * inverseCell_) + 1;
     }
     const uint64_t cells = static_cast<uint64_t>(dims_[0] * dims_[1] * dims_[2]);
+    cellCount_ = cells;
+    std::fill(s_.inGrid.data, s_.inGrid.data + s_.members.size, uint8_t{0});
     uint64_t entries = 0;
     for (uint32_t slot = 0; slot < s_.members.size; ++slot) {
       const double* box = Box(slot);
@@ -301,6 +316,7 @@ class PairIndex {
       if (Cells(r) > kMaxCellsPerMember) {
         s_.oversized.data[s_.oversized.size++] = slot;
       } else {
+        s_.inGrid.data[slot] = 1;
         entries += static_cast<uint64_t>(Cells(r));
         s_.state.data[slot] = kInGrid;
       }
@@ -349,9 +365,59 @@ class PairIndex {
     return true;
   }
 
+  // Every pair of grid members whose boxes meet, found from the cells they share (each pair
+  // in the lowest of them) and kept member by member in list order: one look at each cell's
+  // few entries instead of a search per source. False when there is no memory for them.
+  bool BuildNeighbours() {
+    const uint32_t* first = s_.cellFirst.data;
+    const PairEntry* entries = s_.entries.data;
+    s_.pairs.Clear();
+    for (uint64_t c = 0; c < cellCount_; ++c) {
+      for (uint32_t i = first[c]; i < first[c + 1]; ++i) {
+        for (uint32_t j = i + 1; j < first[c + 1]; ++j) {
+          const PairEntry& a = entries[i];
+          const PairEntry& b = entries[j];
+          if (((a.lowest | b.lowest) & 7u) != 7u || !Overlap(a, b)) continue;
+          if (!s_.pairs.Push(a.slot) || !s_.pairs.Push(b.slot)) return false;
+        }
+      }
+    }
+    const uint32_t members = s_.members.size;
+    if (!s_.nearFirst.Reserve(uint64_t{members} + 1) || !s_.near.Reserve(s_.pairs.size)) {
+      return false;
+    }
+    // Counts, their running sums (each member's end), then each pair placed from the ends.
+    uint32_t* nearFirst = s_.nearFirst.data;
+    std::fill(nearFirst, nearFirst + members + 1, 0u);
+    for (uint32_t k = 0; k < s_.pairs.size; ++k) ++nearFirst[s_.pairs.data[k]];
+    for (uint32_t m = 1; m <= members; ++m) nearFirst[m] += nearFirst[m - 1];
+    for (uint32_t k = 0; k < s_.pairs.size; k += 2) {
+      const uint32_t a = s_.pairs.data[k], b = s_.pairs.data[k + 1];
+      s_.near.data[--nearFirst[a]] = b;
+      s_.near.data[--nearFirst[b]] = a;
+    }
+    for (uint32_t m = 0; m < members; ++m) {
+      std::sort(s_.near.data + nearFirst[m], s_.near.data + nearFirst[m + 1]);
+    }
+    return true;
+  }
+
+  // What Query finds for the box of a grid member from the build: its neighbours, less those
+  // whose boxes have changed since, which the lists of their own state hold.
+  void QueryNeighbours(uint32_t slot, const double* box) {
+    QueryLists(box);
+    const uint8_t* state = s_.state.data;
+    for (uint32_t k = s_.nearFirst.data[slot]; k < s_.nearFirst.data[slot + 1]; ++k) {
+      const uint32_t other = s_.near.data[k];
+      if (state[other] == kBoxed) s_.found.data[s_.found.size++] = other;
+    }
+    std::sort(s_.found.data, s_.found.data + s_.found.size);
+  }
+
   // The destinations whose boxes meet box, and every unboxed one, into found in list order.
-  // known, when given, holds the cells of box already.
-  void Query(const double* box, const CellRange* known) {
+  // Into found: every unboxed member, and the extended and oversized ones whose boxes meet
+  // box.
+  void QueryLists(const double* box) {
     s_.found.Clear();
     const uint8_t* state = s_.state.data;
     for (uint32_t k = 0; k < s_.unboxed.size; ++k)
@@ -367,6 +433,12 @@ class PairIndex {
       const uint32_t slot = s_.oversized.data[k];
       if (state[slot] == kBoxed && Overlap(Box(slot), box)) s_.found.data[s_.found.size++] = slot;
     }
+  }
+
+  // known, when given, holds the cells of box already.
+  void Query(const double* box, const CellRange* known) {
+    QueryLists(box);
+    const uint8_t* state = s_.state.data;
     CellRange r;
     if (gridded_ && (known != nullptr ? (r = *known, true) : Range(box, r))) {
       const uint32_t* first = s_.cellFirst.data;
@@ -404,6 +476,8 @@ class PairIndex {
   double inverseCell_ = 1.0;
   int64_t dims_[3] = {1, 1, 1};
   bool gridded_ = false;
+  uint64_t cellCount_ = 0;
+  bool neighbours_ = false;  // near holds every grid member's neighbours
 };
 
 }  // namespace
