@@ -23,26 +23,22 @@ void Unpoison(T* p) {
   OVOID_UNPOISON(p, sizeof(T));
 }
 
-void Retire(CollBody* body, CollHit* hit) {
+template <class T>
+void Retire(CollBody* body, T* item, T* CollBody::*spares) {
   if (body == nullptr || body->spareCount >= kMaxSpares) {
-    delete hit;
+    delete item;
     return;
   }
-  hit->link.next = body->spareHits;
-  body->spareHits = hit;
+  item->link.next = body->*spares;
+  body->*spares = item;
   ++body->spareCount;
-  Poison(hit);
+  Poison(item);
 }
-
+void Retire(CollBody* body, CollHit* hit) {
+  Retire(body, hit, &CollBody::spareHits);
+}
 void Retire(CollBody* body, CollPass* pass) {
-  if (body == nullptr || body->spareCount >= kMaxSpares) {
-    delete pass;
-    return;
-  }
-  pass->link.next = body->sparePasses;
-  body->sparePasses = pass;
-  ++body->spareCount;
-  Poison(pass);
+  Retire(body, pass, &CollBody::sparePasses);
 }
 
 template <class T>
