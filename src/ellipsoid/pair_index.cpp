@@ -312,7 +312,10 @@ class PairIndex {
       const double* box = Box(slot);
       if (s_.state.data[slot] != kBoxed || !(box[0] <= box[3])) continue;
       CellRange& r = s_.cells.data[slot];
-      if (!Range(box, r)) continue;  // cannot happen: every box lies within the grid
+      if (!Range(box, r)) {  // every box lies within the grid; were it not, it meets all
+        Unbox(slot);
+        continue;
+      }
       if (Cells(r) > kMaxCellsPerMember) {
         s_.oversized.data[s_.oversized.size++] = slot;
       } else {
