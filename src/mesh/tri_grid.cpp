@@ -3,11 +3,26 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
+
+#include "core/huge_pages.h"
 
 namespace ovoid {
+
+// A large array of plain records that queries read at random: aligned to a cache line, so
+// that a 64-byte record takes one line, and on huge pages where the system gives them.
+template <class T>
+struct Table {
+  std::unique_ptr<std::byte[]> store;
+  T* data = nullptr;
+  T& operator[](uint64_t i) const { return data[i]; }
+  T* get() const { return data; }
+  explicit operator bool() const { return data != nullptr; }
+};
 
 struct GridCell {
   uint32_t first = 0;
@@ -30,12 +45,12 @@ struct TriGrid {
   double loose[3] = {};
   // Per cell, where its run in entries begins, and the box of its triangles (empty, lo above
   // hi, for a cell without any); one extra cell marks the end of the last run.
-  std::unique_ptr<GridCell[]> cells;
+  Table<GridCell> cells;
   // The triangles cell by cell, each with its box and a copy of its corners, so that a query
   // reads one record a triangle, beside its cell's others; then, from alwaysFirst on, the
   // triangles with a corner that is not finite (the per-triangle code may pass them
   // anywhere) and those much larger than a cell, which every query looks at.
-  std::unique_ptr<TriEntry[]> entries;
+  Table<TriEntry> entries;
   uint32_t alwaysFirst = 0;
   double lo[3] = {};  // box of the finite triangles; empty (lo > hi) when there are none
   double hi[3] = {};
@@ -59,6 +74,23 @@ std::unique_ptr<T[]> Array(uint64_t n, uint64_t& bytes) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[n > 0 ? n : 1]);
 }
 
+template <class T>
+Table<T> NewTable(uint64_t n, uint64_t& bytes) {
+  static_assert(std::is_trivially_destructible_v<T>);
+  constexpr uint64_t kLine = 64;
+  Table<T> table;
+  const uint64_t size = (n > 0 ? n : 1) * sizeof(T) + kLine - 1;
+  bytes += size;
+  table.store.reset(new (std::nothrow) std::byte[size]);
+  if (!table.store) return table;
+  AdviseHugePages(table.store.get(), size);
+  const auto start = reinterpret_cast<uintptr_t>(table.store.get());
+  T* data = reinterpret_cast<T*>((start + kLine - 1) & ~uintptr_t{kLine - 1});
+  for (uint64_t i = 0; i < n; ++i) new (data + i) T{};
+  table.data = data;
+  return table;
+}
+
 bool Finite(Vec3 v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -76,6 +108,15 @@ void StoreBox(const MeshTri& tri, float* box) {
 
 bool FiniteBox(const float* box) {
   return !std::isnan(box[0]);
+}
+
+// Asks for the cache lines of [begin, end) ahead of their use.
+void Prefetch(const void* begin, const void* end) {
+  constexpr uintptr_t kLine = 64;
+  for (uintptr_t at = reinterpret_cast<uintptr_t>(begin) & ~(kLine - 1);
+       at < reinterpret_cast<uintptr_t>(end); at += kLine) {
+    __builtin_prefetch(reinterpret_cast<const void*>(at));
+  }
 }
 
 // The cell holding local coordinate v on an axis, clamped to the grid. Monotonic in v.
@@ -199,7 +240,7 @@ TriGrid* BuildGrid(const MeshShape& mesh, uint32_t count) {
   uint64_t building = 0;  // what goes again once the grid stands
   grid->tris = Array<MeshTri*>(count, building);
   grid->boxes = Array<float>(6 * static_cast<uint64_t>(count), building);
-  grid->entries = Array<TriEntry>(count, bytes);
+  grid->entries = NewTable<TriEntry>(count, bytes);
   grid->found = Array<uint32_t>(count, bytes);
   if (!grid->tris || !grid->boxes || !grid->entries || !grid->found) return nullptr;
 
@@ -228,7 +269,7 @@ TriGrid* BuildGrid(const MeshShape& mesh, uint32_t count) {
   // the triangles every query looks at go after all the cells'.
   const auto cells =
       static_cast<uint32_t>(static_cast<int64_t>(grid->dims[0]) * grid->dims[1] * grid->dims[2]);
-  grid->cells = Array<GridCell>(static_cast<uint64_t>(cells) + 1, bytes);
+  grid->cells = NewTable<GridCell>(static_cast<uint64_t>(cells) + 1, bytes);
   if (!grid->cells) return nullptr;
   GridCell* cell = grid->cells.get();
   uint32_t kept = 0;
@@ -390,6 +431,55 @@ struct Query {
     }
   }
 
+  // The cells of one layer, cellLo..cellHi, whose boxes the segment's piece lo..hi may
+  // reach. A query lands somewhere new in a large grid, so its cells and then their
+  // triangles are far from the cache: each is asked for in one round before any is read,
+  // so that their fetches overlap instead of waiting on each other.
+  void WalkLayer(const int32_t cellLo[3], const int32_t cellHi[3], const double lo[3],
+                 const double hi[3]) {
+    // A wide query would only push its own first cells out again before reading them.
+    constexpr int64_t kCellsAhead = 64;
+    const int64_t width = cellHi[0] - cellLo[0] + 1;
+    const int64_t rows =
+        static_cast<int64_t>(cellHi[1] - cellLo[1] + 1) * (cellHi[2] - cellLo[2] + 1);
+    if (width * rows <= kCellsAhead) {
+      for (int32_t z = cellLo[2]; z <= cellHi[2]; ++z) {
+        for (int32_t y = cellLo[1]; y <= cellHi[1]; ++y) {
+          const uint32_t c = CellIndex(grid, cellLo[0], y, z);
+          Prefetch(grid.cells.get() + c, grid.cells.get() + c + width + 1);
+        }
+      }
+    }
+    struct Run {
+      uint32_t first, end;
+    };
+    constexpr int kRuns = 32;
+    constexpr uint32_t kAhead = 8;  // triangles a cell asks for ahead; a crowded cell streams
+    Run runs[kRuns];
+    int count = 0;
+    const auto consider = [&] {
+      for (int r = 0; r < count; ++r) {
+        for (uint32_t k = runs[r].first; k < runs[r].end; ++k) Consider(k, lo, hi);
+      }
+      count = 0;
+    };
+    for (int32_t z = cellLo[2]; z <= cellHi[2]; ++z) {
+      for (int32_t y = cellLo[1]; y <= cellHi[1]; ++y) {
+        uint32_t c = CellIndex(grid, cellLo[0], y, z);
+        for (int32_t x = cellLo[0]; x <= cellHi[0]; ++x, ++c) {
+          const GridCell& cell = grid.cells[c];
+          const uint32_t end = grid.cells[c + 1].first;
+          if (cell.first == end || !Meets(cell, lo, hi)) continue;
+          if (count == kRuns) consider();
+          runs[count++] = {cell.first, end};
+          Prefetch(grid.entries.get() + cell.first,
+                   grid.entries.get() + std::min(end, cell.first + kAhead));
+        }
+      }
+    }
+    consider();
+  }
+
   // The cells along the segment, in layers across its major axis: each layer takes the piece
   // of the segment that comes within reach of it (widened further by how far a triangle's
   // box reaches beyond its cell), and the cells of the layer within reach of that piece. Any
@@ -461,17 +551,7 @@ struct Query {
         hi[axis] += widen[axis];
       }
       if (layered) cellLo[major] = cellHi[major] = layer;
-      for (int32_t z = cellLo[2]; z <= cellHi[2]; ++z) {
-        for (int32_t y = cellLo[1]; y <= cellHi[1]; ++y) {
-          uint32_t c = CellIndex(grid, cellLo[0], y, z);
-          for (int32_t x = cellLo[0]; x <= cellHi[0]; ++x, ++c) {
-            const GridCell& cell = grid.cells[c];
-            const uint32_t end = grid.cells[c + 1].first;
-            if (cell.first == end || !Meets(cell, lo, hi)) continue;
-            for (uint32_t k = cell.first; k < end; ++k) Consider(k, lo, hi);
-          }
-        }
-      }
+      WalkLayer(cellLo, cellHi, lo, hi);
     }
   }
 };
