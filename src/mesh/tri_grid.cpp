@@ -24,8 +24,8 @@ struct Table {
   explicit operator bool() const { return data != nullptr; }
 };
 
+// The box of a cell's triangles; empty (lo above hi) for a cell without any.
 struct GridCell {
-  uint32_t first = 0;
   float lo[3] = {};
   float hi[3] = {};
 };
@@ -43,8 +43,10 @@ struct TriGrid {
   // Each triangle is kept in the one cell that holds its box's centre; its box reaches at
   // most this far beyond the centre on each axis.
   double loose[3] = {};
-  // Per cell, where its run in entries begins, and the box of its triangles (empty, lo above
-  // hi, for a cell without any); one extra cell marks the end of the last run.
+  // Per cell, where its run in entries begins (one more marks the end of the last run),
+  // apart from the cells' boxes: small enough to stay in the cache, so that a query learns
+  // where its triangles lie and asks for them while the boxes are still on their way.
+  std::unique_ptr<uint32_t[]> first;
   Table<GridCell> cells;
   // The triangles cell by cell, each with its box and a copy of its corners, so that a query
   // reads one record a triangle, beside its cell's others; then, from alwaysFirst on, the
@@ -269,25 +271,28 @@ TriGrid* BuildGrid(const MeshShape& mesh, uint32_t count) {
   // the triangles every query looks at go after all the cells'.
   const auto cells =
       static_cast<uint32_t>(static_cast<int64_t>(grid->dims[0]) * grid->dims[1] * grid->dims[2]);
-  grid->cells = NewTable<GridCell>(static_cast<uint64_t>(cells) + 1, bytes);
-  if (!grid->cells) return nullptr;
+  grid->first = Array<uint32_t>(static_cast<uint64_t>(cells) + 1, bytes);
+  grid->cells = NewTable<GridCell>(cells, bytes);
+  if (!grid->first || !grid->cells) return nullptr;
+  uint32_t* first = grid->first.get();
+  std::fill(first, first + cells + 1, 0u);
   GridCell* cell = grid->cells.get();
   uint32_t kept = 0;
   for (uint32_t k = 0; k < count; ++k) {
     const float* box = &grid->boxes[6 * static_cast<uint64_t>(k)];
     if (!Kept(*grid, box)) continue;
-    ++cell[HomeCell(*grid, box) + 1].first;
+    ++first[HomeCell(*grid, box) + 1];
     ++kept;
     for (int axis = 0; axis < 3; ++axis) {
       const double centre = 0.5 * (static_cast<double>(box[axis]) + box[3 + axis]);
       grid->loose[axis] = std::max({grid->loose[axis], box[3 + axis] - centre, centre - box[axis]});
     }
   }
-  for (uint32_t c = 0; c < cells; ++c) cell[c + 1].first += cell[c].first;
+  for (uint32_t c = 0; c < cells; ++c) first[c + 1] += first[c];
   // Fill from a copy of the run starts, advanced as entries go in.
   std::unique_ptr<uint32_t[]> next(new (std::nothrow) uint32_t[cells]);
   if (!next) return nullptr;
-  for (uint32_t c = 0; c < cells; ++c) next[c] = cell[c].first;
+  std::copy(first, first + cells, next.get());
   grid->alwaysFirst = kept;
   uint32_t always = kept;
   for (uint32_t k = 0; k < count; ++k) {
@@ -300,7 +305,7 @@ TriGrid* BuildGrid(const MeshShape& mesh, uint32_t count) {
       cell[c].lo[axis] = kInfinityF;
       cell[c].hi[axis] = -kInfinityF;
     }
-    for (uint32_t k = cell[c].first; k < cell[c + 1].first; ++k) {
+    for (uint32_t k = first[c]; k < first[c + 1]; ++k) {
       const float* box = grid->entries[k].box;
       for (int axis = 0; axis < 3; ++axis) {
         cell[c].lo[axis] = std::min(cell[c].lo[axis], box[axis]);
@@ -437,8 +442,13 @@ struct Query {
   // so that their fetches overlap instead of waiting on each other.
   void WalkLayer(const int32_t cellLo[3], const int32_t cellHi[3], const double lo[3],
                  const double hi[3]) {
-    // A wide query would only push its own first cells out again before reading them.
+    // The layer's cells are asked for when there are at most kCellsAhead (a wide query would
+    // push its first cells out again before reading them), and the first kRowAhead triangles
+    // of each row too when there are at most kRowsAhead cells: a query that small reads most
+    // of them.
     constexpr int64_t kCellsAhead = 64;
+    constexpr int64_t kRowsAhead = 16;
+    constexpr uint32_t kRowAhead = 12;
     const int64_t width = cellHi[0] - cellLo[0] + 1;
     const int64_t rows =
         static_cast<int64_t>(cellHi[1] - cellLo[1] + 1) * (cellHi[2] - cellLo[2] + 1);
@@ -446,7 +456,12 @@ struct Query {
       for (int32_t z = cellLo[2]; z <= cellHi[2]; ++z) {
         for (int32_t y = cellLo[1]; y <= cellHi[1]; ++y) {
           const uint32_t c = CellIndex(grid, cellLo[0], y, z);
-          Prefetch(grid.cells.get() + c, grid.cells.get() + c + width + 1);
+          Prefetch(grid.cells.get() + c, grid.cells.get() + c + width);
+          if (width * rows <= kRowsAhead) {
+            const uint32_t begin = grid.first[c];
+            const uint32_t end = std::min(grid.first[c + width], begin + kRowAhead);
+            Prefetch(grid.entries.get() + begin, grid.entries.get() + end);
+          }
         }
       }
     }
@@ -467,13 +482,11 @@ struct Query {
       for (int32_t y = cellLo[1]; y <= cellHi[1]; ++y) {
         uint32_t c = CellIndex(grid, cellLo[0], y, z);
         for (int32_t x = cellLo[0]; x <= cellHi[0]; ++x, ++c) {
-          const GridCell& cell = grid.cells[c];
-          const uint32_t end = grid.cells[c + 1].first;
-          if (cell.first == end || !Meets(cell, lo, hi)) continue;
+          const uint32_t begin = grid.first[c], end = grid.first[c + 1];
+          if (begin == end || !Meets(grid.cells[c], lo, hi)) continue;
           if (count == kRuns) consider();
-          runs[count++] = {cell.first, end};
-          Prefetch(grid.entries.get() + cell.first,
-                   grid.entries.get() + std::min(end, cell.first + kAhead));
+          runs[count++] = {begin, end};
+          Prefetch(grid.entries.get() + begin, grid.entries.get() + std::min(end, begin + kAhead));
         }
       }
     }
