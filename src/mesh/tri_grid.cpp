@@ -456,6 +456,7 @@ struct Query {
       for (int32_t z = cellLo[2]; z <= cellHi[2]; ++z) {
         for (int32_t y = cellLo[1]; y <= cellHi[1]; ++y) {
           const uint32_t c = CellIndex(grid, cellLo[0], y, z);
+          Prefetch(grid.first.get() + c, grid.first.get() + c + width + 1);
           Prefetch(grid.cells.get() + c, grid.cells.get() + c + width);
           if (width * rows <= kRowsAhead) {
             const uint32_t begin = grid.first[c];
