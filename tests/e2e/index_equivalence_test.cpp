@@ -24,25 +24,11 @@
 #include "mesh/mesh_sweep.h"
 #include "motion/ray.h"
 #include "motion/update.h"
+#include "test_random.h"
 #include "test_world.h"
 
 namespace ovoid {
 namespace {
-
-struct Random {
-  uint32_t s;
-  uint32_t Next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-  float Uniform(float a, float b) {
-    return static_cast<float>(a + (b - a) * (Next() * (1.0 / 4294967296.0)));
-  }
-  uint32_t Below(uint32_t n) { return Next() % n; }
-  bool Chance(uint32_t percent) { return Below(100) < percent; }
-};
 
 void Push(std::vector<uint32_t>& out, Vec3 v) {
   out.push_back(std::bit_cast<uint32_t>(v.x));
@@ -274,7 +260,7 @@ class Scene {
   Side plain{false};
 
  private:
-  Random rng_;
+  TestRandom rng_;
   Vec3 velocity_[kBodies + 1];
   uint32_t reactivate_ = 0;
 };

@@ -17,27 +17,10 @@
 #include "mesh/mesh_fixture.h"
 #include "mesh/tri_tests.h"
 #include "motion/ray.h"
+#include "test_random.h"
 
 namespace ovoid {
 namespace {
-
-// xorshift32: the same sequence on every build.
-struct Random {
-  uint32_t s;
-  uint32_t Next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-  float Uniform(float a, float b) {
-    return static_cast<float>(a + (b - a) * (Next() * (1.0 / 4294967296.0)));
-  }
-  bool Chance(uint32_t percent) { return Next() % 100 < percent; }
-  Vec3 Point(Vec3 lo, Vec3 hi) {
-    return Vec3{Uniform(lo.x, hi.x), Uniform(lo.y, hi.y), Uniform(lo.z, hi.z)};
-  }
-};
 
 struct MeshCase {
   const char* name;
@@ -61,7 +44,7 @@ const MeshCase kMeshes[] = {
 // Fills the mesh with about 600 triangles: mostly ordinary ones, with slivers, degenerate
 // ones, a few that span the whole region, and one with a corner that is not finite.
 template <class AddTri>
-void BuildMesh(const MeshCase& c, Random& rng, AddTri add) {
+void BuildMesh(const MeshCase& c, TestRandom& rng, AddTri add) {
   const Vec3 lo{c.centre.x - c.span, c.centre.y - c.span, c.centre.z - c.span};
   const Vec3 hi{c.centre.x + c.span, c.centre.y + c.span, c.centre.z + c.span};
   if (c.terrain) {
@@ -164,7 +147,7 @@ TEST_F(TriGridTest, SweepsAndRaysMatchThePlainWalkBitForBit) {
   for (const MeshCase& c : kMeshes) {
     SCOPED_TRACE(c.name);
     MeshFreeTriangles(Mesh());
-    Random rng{c.seed};
+    TestRandom rng{c.seed};
     BuildMesh(c, rng, [&](Vec3 a, Vec3 b, Vec3 d) { Tri(a, b, d); });
     MeshBody().worldMatrix = Matrix4Translation(c.placement.x, c.placement.y, c.placement.z);
     const Vec3 mid = Vec3Add(c.centre, c.placement);
@@ -312,7 +295,7 @@ TEST_F(TriGridTest, QueryHandsOverEveryTriangleWithinReachOfTheSegment) {
   for (const MeshCase& c : kMeshes) {
     SCOPED_TRACE(c.name);
     MeshFreeTriangles(Mesh());
-    Random rng{c.seed ^ 0x5bd1e995u};
+    TestRandom rng{c.seed ^ 0x5bd1e995u};
     std::vector<MeshTri> tris;
     BuildMesh(c, rng, [&](Vec3 a, Vec3 b, Vec3 d) {
       Tri(a, b, d);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "markup.h"
 #include "numbers.h"
 #include "viewer_assets.h"
 
@@ -40,22 +41,6 @@ std::string JsonString(const std::string& text) {
     }
   }
   return out + "\"";
-}
-
-std::string HtmlText(const std::string& text) {
-  std::string out;
-  for (const char ch : text) {
-    if (ch == '&') {
-      out += "&amp;";
-    } else if (ch == '<') {
-      out += "&lt;";
-    } else if (ch == '>') {
-      out += "&gt;";
-    } else {
-      out += ch;
-    }
-  }
-  return out;
 }
 
 // One mesh with shared corners: the triangles' corners keyed by their bits, so that a
@@ -152,7 +137,7 @@ void WriteHtml(const RunRecord& record, std::ostream& out) {
       << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
          "script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:\">\n"
       << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      << "<title>" << HtmlText(record.sceneName) << " - ovoid-run</title>\n"
+      << "<title>" << EscapeMarkup(record.sceneName) << " - ovoid-run</title>\n"
       << "<style>\n"
       << kViewerStyle << "</style>\n</head>\n<body>\n"
       << kViewerBody << "<script type=\"application/json\" id=\"ovoid-data\">\n";

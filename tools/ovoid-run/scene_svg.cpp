@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "markup.h"
 #include "numbers.h"
 
 namespace ovoid_run {
@@ -22,22 +23,6 @@ constexpr double kPanelGap = 48;
 
 std::string N(double v) {
   return FormatFixed(v, 2);
-}
-
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (const char ch : text) {
-    if (ch == '&') {
-      out += "&amp;";
-    } else if (ch == '<') {
-      out += "&lt;";
-    } else if (ch == '>') {
-      out += "&gt;";
-    } else {
-      out += ch;
-    }
-  }
-  return out;
 }
 
 Point Add(const Point& a, const Point& b) {
@@ -359,7 +344,7 @@ void WriteSvg(const RunRecord& record, std::ostream& out) {
       << "\" font-family=\"sans-serif\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
       << "<text x=\"" << N(c.left) << "\" y=\"28\" font-size=\"17\" font-weight=\"bold\">"
-      << Escape(record.sceneName) << ": " << record.frames
+      << EscapeMarkup(record.sceneName) << ": " << record.frames
       << (record.frames == 1 ? " frame" : " frames") << "</text>\n";
   View(c, 0, record, out);
   View(c, 1, record, out);
