@@ -41,12 +41,6 @@ bool ReadFile(const std::string& path, std::string& text) {
   return !in.bad();
 }
 
-bool ParseCount(const char* text, uint32_t& value) {
-  const std::string_view s(text);
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  return ec == std::errc() && end == s.data() + s.size();
-}
-
 int Fail(const std::vector<std::string>& problems) {
   for (const std::string& p : problems) std::fprintf(stderr, "viewer-check: %s\n", p.c_str());
   return problems.empty() ? 0 : 1;
@@ -87,14 +81,14 @@ int main(int argc, char** argv) {
   if (command == "state" && args.size() == 4) {
     std::string transcript;
     uint32_t frame = 0;
-    if (!ReadFile(args[2], transcript) || !ParseCount(args[3].c_str(), frame)) {
+    if (!ReadFile(args[2], transcript) || !ParseUint(args[3], frame)) {
       std::fputs(kUsage, stderr);
       return 2;
     }
     return Fail(CheckState(state, transcript, frame));
   }
   uint32_t number = 0;
-  if (command == "point" && args.size() == 3 && ParseCount(args[2].c_str(), number)) {
+  if (command == "point" && args.size() == 3 && ParseUint(args[2], number)) {
     double x = 0, y = 0;
     if (!ScreenPoint(state, number, x, y))
       return Fail({"object " + args[2] + " is not on the canvas"});
@@ -104,7 +98,7 @@ int main(int argc, char** argv) {
   if (command == "picked") {
     std::vector<uint32_t> want;
     for (std::size_t i = 2; i < args.size(); ++i) {
-      if (!ParseCount(args[i].c_str(), number)) {
+      if (!ParseUint(args[i], number)) {
         std::fputs(kUsage, stderr);
         return 2;
       }
@@ -115,7 +109,7 @@ int main(int argc, char** argv) {
   if (command == "screenshot" && (args.size() == 3 || args.size() == 4)) {
     uint32_t minPixels = 40;
     std::string png, error;
-    if ((args.size() == 4 && !ParseCount(args[3].c_str(), minPixels)) || !ReadFile(args[2], png)) {
+    if ((args.size() == 4 && !ParseUint(args[3], minPixels)) || !ReadFile(args[2], png)) {
       std::fputs(kUsage, stderr);
       return 2;
     }

@@ -24,11 +24,6 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool ParseUint(std::string_view text, uint32_t& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
 // "n: x y z" (the rest after the z ignored) into a position.
 bool ParseObjectAt(std::string_view text, FramePosition& out) {
   const std::size_t colon = text.find(':');
@@ -99,6 +94,11 @@ bool ReadCanvas(const JsonValue& state, CanvasRect& rect) {
 }
 
 }  // namespace
+
+bool ParseUint(std::string_view text, uint32_t& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
 
 bool StateText(std::string_view dom, std::string& json) {
   const std::size_t tag = dom.find("<pre id=\"ovoid-state\"");

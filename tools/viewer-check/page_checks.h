@@ -15,6 +15,9 @@
 
 namespace viewer_check {
 
+/// A whole decimal count, nothing else in the text.
+bool ParseUint(std::string_view text, uint32_t& value);
+
 /// The text of <pre id="ovoid-state"> in a DOM as the browser dumps it, its character
 /// references (&amp; &lt; &gt; &quot; &#39;) decoded. False when there is none.
 bool StateText(std::string_view dom, std::string& json);
