@@ -1,7 +1,8 @@
 #include "random_models.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "numbers.h"
 
 namespace ovoid_scene_gen {
 namespace {
@@ -20,12 +21,6 @@ float Dot(const Point& a, const Point& b) {
 
 }  // namespace
 
-std::string FloatText(float value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
 void Model::Face(std::vector<int> face, const Point& outward) {
   const Point n =
       Cross(Sub(vertices[face[1]], vertices[face[0]]), Sub(vertices[face[2]], vertices[face[0]]));
@@ -36,7 +31,8 @@ void Model::Face(std::vector<int> face, const Point& outward) {
 std::string Model::Text(const std::string& comment) const {
   std::string out = "# " + comment + "\n";
   for (const Point& v : vertices)
-    out += "v " + FloatText(v[0]) + " " + FloatText(v[1]) + " " + FloatText(v[2]) + "\n";
+    out += "v " + ovoid_run::FormatFloat(v[0]) + " " + ovoid_run::FormatFloat(v[1]) + " " +
+           ovoid_run::FormatFloat(v[2]) + "\n";
   for (const auto& face : faces) {
     out += "f";
     for (int index : face) out += " " + std::to_string(index + 1);

@@ -27,7 +27,4 @@ struct Model {
 /// One of the four kinds, its sizes drawn up to about size.
 Model RandomModel(SceneRng& rng, float size);
 
-/// The shortest decimal that reads back as exactly this float.
-std::string FloatText(float value);
-
 }  // namespace ovoid_scene_gen

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "numbers.h"
 #include "random_models.h"
 #include "scene_rng.h"
 
@@ -23,7 +24,7 @@ constexpr int kModelType = 11;
 constexpr int kPlatformType = 12;
 
 std::string Num(float value) {
-  return FloatText(value);
+  return ovoid_run::FormatFloat(value);
 }
 
 std::string Num(int value) {
