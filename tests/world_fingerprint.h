@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 #include "core/world.h"
 #include "ellipsoid/ellip_shape.h"
@@ -16,15 +17,11 @@
 namespace ovoid {
 namespace fingerprint {
 
-// FNV-1a over 32-bit words.
-struct Hasher {
-  uint64_t hash = 1469598103934665603ull;
-  void Add(uint32_t word) {
-    for (int i = 0; i < 4; ++i) {
-      hash ^= (word >> (8 * i)) & 0xFFu;
-      hash *= 1099511628211ull;
-    }
-  }
+// Writes the values it is given as 32-bit words, to Derived::Word: the same words for the
+// hash and for the list, so that a list comparison shows where two worlds part.
+template <class Derived>
+struct WordWriter {
+  void Add(uint32_t word) { static_cast<Derived*>(this)->Word(word); }
   void Add(int32_t word) { Add(static_cast<uint32_t>(word)); }
   void Add(float value) { Add(std::bit_cast<uint32_t>(value)); }
   void Add(double value) {
@@ -43,10 +40,37 @@ struct Hasher {
   void AddBody(const CollBody* body) { Add(body != nullptr ? body->number : -1); }
 };
 
-inline void AddHit(Hasher& h, const CollHit& hit) {
+// FNV-1a over the words.
+struct Hasher : WordWriter<Hasher> {
+  uint64_t hash = 1469598103934665603ull;
+  void Word(uint32_t word) {
+    for (int i = 0; i < 4; ++i) {
+      hash ^= (word >> (8 * i)) & 0xFFu;
+      hash *= 1099511628211ull;
+    }
+  }
+};
+
+struct WordList : WordWriter<WordList> {
+  std::vector<uint32_t> words;
+  void Word(uint32_t word) { words.push_back(word); }
+};
+
+// The rule of a contact by its place in the world's rule list (-1 for none).
+inline int32_t RuleIndex(const World& world, const CollRule* rule) {
+  int32_t index = 0;
+  for (const CollRule* r = world.ruleList.head; r != nullptr; r = r->link.next, ++index) {
+    if (r == rule) return index;
+  }
+  return -1;
+}
+
+template <class Writer>
+void AddHit(Writer& h, const World& world, const CollHit& hit) {
   h.Add(hit.phase);
   h.Add(static_cast<uint32_t>(hit.edgeContact));
   h.Add(static_cast<int32_t>(hit.kind));
+  h.Add(RuleIndex(world, hit.rule));
   h.AddBody(hit.other);
   for (Vec3 v :
        {hit.centre, hit.finalCentre, hit.stopPos, hit.nextTarget, hit.hitPos, hit.hitNormal,
@@ -57,21 +81,24 @@ inline void AddHit(Hasher& h, const CollHit& hit) {
   h.Add(hit.triIndex);
 }
 
-inline void AddPasses(Hasher& h, const List<CollPass>& list) {
+// Every pass record of the list with every field of its contacts, and which is nearest.
+template <class Writer>
+void AddPasses(Writer& h, const World& world, const List<CollPass>& list) {
   for (const CollPass* pass = list.head; pass != nullptr; pass = pass->link.next) {
     h.Add(pass->passNo);
     h.Add(pass->start);
     h.Add(pass->end);
     for (const CollHit* hit = pass->hits.head; hit != nullptr; hit = hit->link.next) {
       h.Add(hit == pass->nearest ? 1u : 0u);
-      AddHit(h, *hit);
+      AddHit(h, world, *hit);
     }
     h.Add(0xFFFFFFFFu);
   }
   h.Add(0xFFFFFFFEu);
 }
 
-inline void AddShape(Hasher& h, const CollShape& shape) {
+template <class Writer>
+void AddShape(Writer& h, const CollShape& shape) {
   h.Add(static_cast<int32_t>(shape.kind));
   h.Add(shape.member != nullptr ? 1u : 0u);
   if (shape.kind == kEllipsoid) {
@@ -90,12 +117,8 @@ inline void AddShape(Hasher& h, const CollShape& shape) {
   }
 }
 
-}  // namespace fingerprint
-
-inline uint64_t WorldFingerprint(const World& world) {
-  using namespace fingerprint;
-
-  Hasher h;
+template <class Writer>
+void AddWorld(Writer& h, const World& world) {
   h.Add(static_cast<uint32_t>(world.debugFlag));
   h.Add(static_cast<uint32_t>(world.ellipOptimize));
   h.Add(world.ellipSizeMode);
@@ -118,8 +141,8 @@ inline uint64_t WorldFingerprint(const World& world) {
     for (const CollShape* shape = body.shapes.head; shape != nullptr; shape = shape->link.next) {
       AddShape(h, *shape);
     }
-    AddPasses(h, body.passes);
-    AddPasses(h, body.prevPasses);
+    AddPasses(h, world, body.passes);
+    AddPasses(h, world, body.prevPasses);
   }
   int32_t cursor = -1, index = 0;
   for (const ActiveLink* link = world.activeList.head; link != nullptr; link = link->link.next) {
@@ -155,7 +178,21 @@ inline uint64_t WorldFingerprint(const World& world) {
     h.Add(static_cast<uint32_t>(ray->hit));
     h.Add(ray->hitDist);
   }
+}
+
+}  // namespace fingerprint
+
+inline uint64_t WorldFingerprint(const World& world) {
+  fingerprint::Hasher h;
+  fingerprint::AddWorld(h, world);
   return h.hash;
+}
+
+/// The same as a list of words, for comparisons that should show where two worlds part.
+inline std::vector<uint32_t> WorldWords(const World& world) {
+  fingerprint::WordList list;
+  fingerprint::AddWorld(list, world);
+  return list.words;
 }
 
 }  // namespace ovoid

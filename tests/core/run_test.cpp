@@ -12,37 +12,14 @@
 #include "core/rules.h"
 #include "motion/update.h"
 #include "scene_builders.h"
+#include "sweep_visit.h"
 #include "test_world.h"
 
 namespace ovoid {
 namespace {
 
-// One pair handed to the sweeps: which pass, phase and rule, and which shapes (object
-// number, 1-based position in the body's shape list).
-struct Visit {
-  int32_t pass;
-  int32_t phase;
-  int rule;
-  int32_t src;
-  int srcShape;
-  int32_t dst;
-  int dstShape;
-  bool operator==(const Visit&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Visit& v) {
-  return out << "{pass " << v.pass << " phase " << v.phase << " rule " << v.rule << ": " << v.src
-             << "#" << v.srcShape << " -> " << v.dst << "#" << v.dstShape << "}";
-}
-
-int Position(const CollShape& shape) {
-  int position = 1;
-  for (const CollShape* s = shape.body->shapes.head; s != &shape; s = s->link.next) ++position;
-  return position;
-}
-
-// The plain loops: the visiting order that the pair index must keep (pair_index_test checks
-// that it does).
+// The plain loops: the visiting order that the pair index must keep
+// (e2e/index_equivalence_test checks that it does).
 class RunTest : public WorldTest {
  protected:
   RunTest() {
@@ -50,10 +27,7 @@ class RunTest : public WorldTest {
     world.sweepHookContext = this;
     world.sweepHook = [](void* context, World& w, CollRule& rule, CollShape& src, CollShape& dst) {
       auto& self = *static_cast<RunTest*>(context);
-      int index = 0;
-      for (CollRule* r = w.ruleList.head; r != &rule; r = r->link.next) ++index;
-      self.visits.push_back(Visit{w.passNumber, w.phase, index, src.body->number, Position(src),
-                                  dst.body->number, Position(dst)});
+      self.visits.push_back(VisitOf(w, rule, src, dst));
       if (self.onSweep) self.onSweep(rule, src, dst);
     };
   }

@@ -6,7 +6,6 @@
 // order: the index may leave out only pairs that test would reject.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -24,80 +23,19 @@
 #include "mesh/mesh_sweep.h"
 #include "motion/ray.h"
 #include "motion/update.h"
+#include "sweep_visit.h"
 #include "test_random.h"
 #include "test_world.h"
+#include "world_fingerprint.h"
 
 namespace ovoid {
 namespace {
 
-void Push(std::vector<uint32_t>& out, Vec3 v) {
-  out.push_back(std::bit_cast<uint32_t>(v.x));
-  out.push_back(std::bit_cast<uint32_t>(v.y));
-  out.push_back(std::bit_cast<uint32_t>(v.z));
-}
-
-int RuleIndex(const World& world, const CollRule* rule) {
-  int index = 0;
-  for (const CollRule* r = world.ruleList.head; r != nullptr; r = r->link.next, ++index) {
-    if (r == rule) return index;
-  }
-  return -1;
-}
-
-// Everything the run leaves behind, bit for bit.
-std::vector<uint32_t> Fingerprint(const World& world) {
-  std::vector<uint32_t> out;
-  for (const CollBody* body = world.bodyList.head; body != nullptr; body = body->link.next) {
-    out.push_back(static_cast<uint32_t>(body->number));
-    out.push_back(body->creaseCount);
-    Push(out, body->position);
-    Push(out, body->target);
-    for (const List<CollPass>* list : {&body->passes, &body->prevPasses}) {
-      for (const CollPass* pass = list->head; pass != nullptr; pass = pass->link.next) {
-        out.push_back(0xAAAA0000u | static_cast<uint32_t>(pass->passNo));
-        Push(out, pass->start);
-        Push(out, pass->end);
-        for (const CollHit* hit = pass->hits.head; hit != nullptr; hit = hit->link.next) {
-          out.push_back(hit == pass->nearest);
-          out.push_back(static_cast<uint32_t>(hit->phase));
-          out.push_back(hit->edgeContact);
-          out.push_back(static_cast<uint32_t>(hit->kind));
-          out.push_back(static_cast<uint32_t>(RuleIndex(world, hit->rule)));
-          out.push_back(hit->other != nullptr ? static_cast<uint32_t>(hit->other->number) : 0u);
-          for (Vec3 v : {hit->centre, hit->finalCentre, hit->stopPos, hit->nextTarget, hit->hitPos,
-                         hit->hitNormal, hit->slidePoint, hit->slide, hit->shapeOffset,
-                         hit->corner1, hit->corner2, hit->corner3}) {
-            Push(out, v);
-          }
-          const auto toi = std::bit_cast<uint64_t>(hit->toi);
-          out.push_back(static_cast<uint32_t>(toi));
-          out.push_back(static_cast<uint32_t>(toi >> 32));
-          out.push_back(static_cast<uint32_t>(hit->triIndex));
-        }
-      }
-    }
-  }
-  return out;
-}
-
-// One pair that reached a sweep and got past its box test (ellipsoid pairs), or reached it at
-// all (mesh pairs, which the pair index does not touch).
-struct Met {
-  int32_t pass, phase, rule;
-  int32_t source, sourceShape;
-  int32_t destination, destinationShape;
-  bool operator==(const Met&) const = default;
-};
-
-int32_t ShapePosition(const CollShape& shape) {
-  int32_t position = 1;
-  for (const CollShape* s = shape.body->shapes.head; s != &shape; s = s->link.next) ++position;
-  return position;
-}
-
 struct Side {
   OwnedWorld world = NewWorld();
-  std::vector<Met> met;
+  // The pairs that reached a sweep and got past its box test (ellipsoid pairs), or reached it
+  // at all (mesh pairs, which the pair index does not touch).
+  std::vector<Visit> met;
   uint64_t pairsSwept = 0;
 
   explicit Side(bool indexes) {
@@ -105,8 +43,7 @@ struct Side {
     world->sweepHookContext = this;
     world->sweepHook = [](void* context, World& w, CollRule& rule, CollShape& src, CollShape& dst) {
       auto& self = *static_cast<Side*>(context);
-      const Met met{w.passNumber,       w.phase,          RuleIndex(w, &rule), src.body->number,
-                    ShapePosition(src), dst.body->number, ShapePosition(dst)};
+      const Visit met = VisitOf(w, rule, src, dst);
       if (dst.kind == kMesh) {
         SweepEllipMesh(w, rule, src, dst);
         self.met.push_back(met);
@@ -232,7 +169,7 @@ class Scene {
 
   // Rays at types and at objects, read back from both worlds.
   std::vector<uint32_t> Rays() {
-    std::vector<uint32_t> out[2];
+    fingerprint::WordList out[2];
     for (int k = 0; k < 6; ++k) {
       const Vec3 from{rng_.Uniform(-15, 15), rng_.Uniform(0, 10), rng_.Uniform(-15, 15)};
       const Vec3 to{rng_.Uniform(-15, 15), rng_.Uniform(-3, 3), rng_.Uniform(-15, 15)};
@@ -241,18 +178,18 @@ class Scene {
       for (World* w : {indexed.world.get(), plain.world.get()}) {
         const int32_t hit = k % 2 == 0 ? RayIntersectType(*w, type, kind, from, to)
                                        : RayIntersectObject(*w, 900, 2, from, to);
-        out[side].push_back(static_cast<uint32_t>(hit));
+        out[side].Add(hit);
         if (const RayCast* ray = RayResult(*w)) {
-          out[side].push_back(std::bit_cast<uint32_t>(ray->hitDist));
-          Push(out[side], ray->hitPos);
-          Push(out[side], ray->hitNormal);
-          out[side].push_back(static_cast<uint32_t>(ray->hitObject));
+          out[side].Add(ray->hitDist);
+          out[side].Add(ray->hitPos);
+          out[side].Add(ray->hitNormal);
+          out[side].Add(ray->hitObject);
         }
         ++side;
       }
     }
-    EXPECT_EQ(out[0], out[1]);
-    return out[0];
+    EXPECT_EQ(out[0].words, out[1].words);
+    return out[0].words;
   }
 
   static constexpr uint32_t kBodies = 48;
@@ -274,7 +211,7 @@ TEST(IndexEquivalence, RandomScenesGiveThePlainWalksResultsBitForBit) {
     for (int frame = 0; frame < 40; ++frame) {
       SCOPED_TRACE(frame);
       scene.Frame(frame);
-      ASSERT_EQ(Fingerprint(*scene.indexed.world), Fingerprint(*scene.plain.world));
+      ASSERT_EQ(WorldWords(*scene.indexed.world), WorldWords(*scene.plain.world));
       ASSERT_EQ(scene.indexed.met, scene.plain.met);
       met += scene.indexed.met.size();
       scene.indexed.met.clear();

@@ -18,6 +18,7 @@
 #include "mesh/tri_tests.h"
 #include "motion/ray.h"
 #include "test_random.h"
+#include "world_fingerprint.h"
 
 namespace ovoid {
 namespace {
@@ -79,40 +80,6 @@ void BuildMesh(const MeshCase& c, TestRandom& rng, AddTri add) {
   add(c.centre, Vec3{std::numeric_limits<float>::infinity(), 0, 0}, c.centre);
 }
 
-void PushBits(std::vector<uint32_t>& out, Vec3 v) {
-  out.push_back(std::bit_cast<uint32_t>(v.x));
-  out.push_back(std::bit_cast<uint32_t>(v.y));
-  out.push_back(std::bit_cast<uint32_t>(v.z));
-}
-
-// Every field of every contact of every pass record, bit for bit, and which is nearest.
-std::vector<uint32_t> PassBits(const CollBody& body) {
-  std::vector<uint32_t> out;
-  for (const CollPass* pass = body.passes.head; pass != nullptr; pass = pass->link.next) {
-    out.push_back(0xAAAAAAAAu);
-    PushBits(out, pass->start);
-    PushBits(out, pass->end);
-    for (const CollHit* hit = pass->hits.head; hit != nullptr; hit = hit->link.next) {
-      out.push_back(hit == pass->nearest ? 1u : 0u);
-      out.push_back(static_cast<uint32_t>(hit->phase));
-      out.push_back(hit->edgeContact);
-      out.push_back(static_cast<uint32_t>(hit->kind));
-      out.push_back(hit->rule != nullptr ? 1u : 0u);
-      out.push_back(hit->other != nullptr ? 1u : 0u);
-      for (Vec3 v : {hit->centre, hit->finalCentre, hit->stopPos, hit->nextTarget, hit->hitPos,
-                     hit->hitNormal, hit->slidePoint, hit->slide, hit->shapeOffset, hit->corner1,
-                     hit->corner2, hit->corner3}) {
-        PushBits(out, v);
-      }
-      const auto toi = std::bit_cast<uint64_t>(hit->toi);
-      out.push_back(static_cast<uint32_t>(toi));
-      out.push_back(static_cast<uint32_t>(toi >> 32));
-      out.push_back(static_cast<uint32_t>(hit->triIndex));
-    }
-  }
-  return out;
-}
-
 class TriGridTest : public MeshFixture {
  protected:
   // Three passes of one mover, each starting where the last stopped (or ended) and heading
@@ -128,16 +95,19 @@ class TriGridTest : public MeshFixture {
       SweepEllipMesh(world, *rule, Ellip(), Mesh());
       from = pass.nearest != nullptr ? pass.nearest->stopPos : to;
     }
-    std::vector<uint32_t> bits = PassBits(Mover());
+    fingerprint::WordList bits;  // every field of every contact, and which is nearest
+    fingerprint::AddPasses(bits, world, Mover().passes);
     FreePassList(Mover().passes);
-    return bits;
+    return bits.words;
   }
 
   static std::vector<uint32_t> RayBits(const RayCast& ray) {
-    std::vector<uint32_t> out{ray.hit, std::bit_cast<uint32_t>(ray.hitDist)};
-    PushBits(out, ray.hitPos);
-    PushBits(out, ray.hitNormal);
-    return out;
+    fingerprint::WordList out;
+    out.Add(static_cast<uint32_t>(ray.hit));
+    out.Add(ray.hitDist);
+    out.Add(ray.hitPos);
+    out.Add(ray.hitNormal);
+    return out.words;
   }
 };
 
