@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 /// This process's scratch folder, created on first use, with a trailing slash.
@@ -22,4 +23,14 @@ inline const std::string& TestTempDir() {
 
 inline std::string TestTempPath(const std::string& name) {
   return TestTempDir() + name;
+}
+
+/// Writes text to the scratch file of that name and gives its path; a failed write fails the
+/// test.
+inline std::string WriteTempFile(const std::string& name, const std::string& text) {
+  const std::string path = TestTempPath(name);
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  EXPECT_TRUE(out.good()) << "cannot write " << path;
+  return path;
 }

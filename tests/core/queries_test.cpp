@@ -36,7 +36,7 @@ class QueriesTest : public WorldTest {
 
     pass = NewPass(world, Body(3));
     world.phase = 1;
-    hit = NewHit(Body(1), 2);
+    hit = NewHit(Body(3), 2);
     hit->triIndex = 7;
     hit->corner1 = {1, 2, 3};
     hit->corner2 = {4, 5, 6};

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -301,9 +300,8 @@ TEST_F(TriGridTest, QueryHandsOverEveryTriangleWithinReachOfTheSegment) {
                             : k == 1 ? tris[number].corner2
                                      : tris[number].corner3;
           const Vec3 got = near.entries[near.at[n]].corner[k];
-          ASSERT_EQ(std::bit_cast<uint32_t>(got.x), std::bit_cast<uint32_t>(want.x));
-          ASSERT_EQ(std::bit_cast<uint32_t>(got.y), std::bit_cast<uint32_t>(want.y));
-          ASSERT_EQ(std::bit_cast<uint32_t>(got.z), std::bit_cast<uint32_t>(want.z));
+          ExpectVecBits(got, want);
+          if (HasFailure()) return;
         }
       }
       const DVec ds{s.x, s.y, s.z}, de{e.x, e.y, e.z};

@@ -141,10 +141,11 @@ TEST(PointTriangleDistance, FaceEdgesAndCornersOfTheTriangle) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    // The same from every order of the corners.
-    for (const auto& tri : {std::array<Vec3, 3>{a, b, c}, std::array<Vec3, 3>{b, c, a},
-                            std::array<Vec3, 3>{c, a, b}, std::array<Vec3, 3>{a, c, b}}) {
-      EXPECT_NEAR(PointTriangleDistance(k.p, tri[0], tri[1], tri[2]), k.distance, 1e-12);
+    // The same from every order of the corners, both windings.
+    for (const auto& orders : {Rotations(a, b, c), Rotations(a, c, b)}) {
+      for (const auto& tri : orders) {
+        EXPECT_NEAR(PointTriangleDistance(k.p, tri[0], tri[1], tri[2]), k.distance, 1e-12);
+      }
     }
   }
   // A degenerate triangle is its segment.

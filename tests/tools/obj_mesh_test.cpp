@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,12 +20,6 @@ using ovoid_run::BuildMeshBlock;
 using ovoid_run::LoadObjModel;
 using ovoid_run::ObjModel;
 
-std::string WriteFile(const std::string& name, const std::string& text) {
-  const std::string path = TestTempPath(name);
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
-
 struct Tri {
   Vec3 a, b, c;
 };
@@ -37,7 +30,7 @@ class ObjBlockTest : public WorldTest {
   std::vector<Tri> ThroughLibrary(const std::string& text) {
     ObjModel model;
     std::string error;
-    const std::string path = WriteFile("obj_block_test.obj", text);
+    const std::string path = WriteTempFile("obj_block_test.obj", text);
     EXPECT_TRUE(LoadObjModel(path, model, error)) << error;
     const std::vector<uint32_t> block = BuildMeshBlock(model);
     NewCollObj(world, 1, 0);
@@ -127,7 +120,7 @@ TEST(ObjModelErrors, BadFilesAreRefusedWithAReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = c.text.empty() ? TestTempPath(c.file) : WriteFile(c.file, c.text);
+    const std::string path = c.text.empty() ? TestTempPath(c.file) : WriteTempFile(c.file, c.text);
     ObjModel model;
     std::string error;
     EXPECT_FALSE(LoadObjModel(path, model, error));

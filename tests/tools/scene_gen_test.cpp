@@ -3,7 +3,6 @@
 // response and setting a host can use.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 #include <string>
 
@@ -31,12 +30,6 @@ TEST(RandomScene, ASeedAlwaysGivesTheSameScene) {
   EXPECT_NE(GenerateScene(18).text, a.text);
 }
 
-void Write(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  ASSERT_TRUE(out.good()) << path;
-}
-
 TEST(RandomScene, TheFixedSetParsesAndReachesEverything) {
   std::set<std::string> exports;
   std::set<uint32_t> methods, responses, dynamicResponses, concaveModes, sizeModes, optimize;
@@ -45,9 +38,8 @@ TEST(RandomScene, TheFixedSetParsesAndReachesEverything) {
   for (uint64_t seed = 1; seed <= kFixedSet; ++seed) {
     SCOPED_TRACE(seed);
     const GeneratedScene scene = GenerateScene(seed);
-    for (const GeneratedFile& file : scene.objFiles) Write(TestTempPath(file.name), file.text);
-    const std::string path = TestTempPath(scene.name + ".scene");
-    Write(path, scene.text);
+    for (const GeneratedFile& file : scene.objFiles) WriteTempFile(file.name, file.text);
+    const std::string path = WriteTempFile(scene.name + ".scene", scene.text);
     ovoid_run::Scene parsed;
     std::string error;
     ASSERT_TRUE(ovoid_run::LoadScene(path, parsed, error)) << error;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "exports_table.h"
@@ -13,10 +12,6 @@
 
 namespace ovoid_run {
 namespace {
-
-std::string TempPath(const std::string& name) {
-  return TestTempPath(name);
-}
 
 TEST(SceneScriptErrors, EachBadLineNamesFileLineAndReason) {
   // The good lines before and after the bad one show that the first bad line is reported.
@@ -66,21 +61,19 @@ TEST(SceneScriptErrors, EachBadLineNamesFileLineAndReason) {
 TEST(SceneScriptErrors, UnreadableSceneFileIsReported) {
   Scene scene;
   std::string error;
-  EXPECT_FALSE(LoadScene(TempPath("never_written.scene"), scene, error));
-  EXPECT_EQ(error, TempPath("never_written.scene") + ": cannot open the scene file");
+  EXPECT_FALSE(LoadScene(TestTempPath("never_written.scene"), scene, error));
+  EXPECT_EQ(error, TestTempPath("never_written.scene") + ": cannot open the scene file");
 }
 
 TEST(SceneScript, StatementsCarryTheHostsBitsAndLineNumbers) {
-  const std::string obj = TempPath("scene_script_tri.obj");
-  std::ofstream(obj, std::ios::binary) << "v 0 0 0\nv 0 0 1\nv 1 0 0\nf 1 2 3\n";
-  const std::string scenePath = TempPath("scene_script_test.scene");
-  std::ofstream(scenePath, std::ios::binary)
-      << "# a comment line\r\n"
-         "  SetObjRadiusNUV\t1 1 2.5 0x3f800000   # radius\r\n"
-         "UpdateObjNUV 7 -0.5 1e3 -0 -1\n"
-         "AddMeshNUV 2 scene_script_tri.obj\n"
-         "velocity 3 0.25 0 -1\n"
-         "step 0\n";
+  WriteTempFile("scene_script_tri.obj", "v 0 0 0\nv 0 0 1\nv 1 0 0\nf 1 2 3\n");
+  const std::string scenePath = WriteTempFile("scene_script_test.scene",
+                                              "# a comment line\r\n"
+                                              "  SetObjRadiusNUV\t1 1 2.5 0x3f800000   # radius\r\n"
+                                              "UpdateObjNUV 7 -0.5 1e3 -0 -1\n"
+                                              "AddMeshNUV 2 scene_script_tri.obj\n"
+                                              "velocity 3 0.25 0 -1\n"
+                                              "step 0\n");
   Scene scene;
   std::string error;
   ASSERT_TRUE(LoadScene(scenePath, scene, error)) << error;
