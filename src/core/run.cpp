@@ -66,11 +66,15 @@ void RulePass(World& world, CollRule& rule) {
     if (body->passes.tail == nullptr || body->passes.tail->passNo != world.passNumber) continue;
     for (TypeMember* obstacle = MemberListHead(world, rule.dstKind, rule.dstType);
          obstacle != nullptr; obstacle = obstacle->link.next) {
-      if (obstacle->body == body) continue;
-      if (AlreadyTouching(*body, rule, obstacle->body)) continue;
-      SweepPair(world, rule, *mover->shape, *obstacle->shape);
+      SweepMemberPair(world, rule, *mover, *obstacle);
     }
   }
+}
+
+void SweepMemberPair(World& world, CollRule& rule, TypeMember& mover, TypeMember& obstacle) {
+  if (obstacle.body == mover.body) return;
+  if (AlreadyTouching(*mover.body, rule, obstacle.body)) return;
+  SweepPair(world, rule, *mover.shape, *obstacle.shape);
 }
 
 bool AlreadyTouching(const CollBody& body, const CollRule& rule, const CollBody* other) {

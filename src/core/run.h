@@ -18,4 +18,9 @@ void RulePass(World& world, CollRule& rule);
 /// under an ellipsoid rule; always false for other rules.
 bool AlreadyTouching(const CollBody& body, const CollRule& rule, const CollBody* other);
 
+/// The rule's test of one moving source member against one destination member: nothing for
+/// the mover's own body or one it already touches, else the sweep. The plain loop and the
+/// pair index both go through here.
+void SweepMemberPair(World& world, CollRule& rule, TypeMember& mover, TypeMember& obstacle);
+
 }  // namespace ovoid

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/dispatch.h"
 #include "core/rules.h"
 #include "core/run.h"
 #include "ellipsoid/ellip_shape.h"
@@ -251,12 +250,8 @@ class PairIndex {
     }
   }
 
-  // The plain loop's test of one pair.
   void Pair(TypeMember& mover, uint32_t slot) {
-    TypeMember& obstacle = *s_.members.data[slot];
-    if (obstacle.body == mover.body) return;
-    if (AlreadyTouching(*mover.body, rule_, obstacle.body)) return;
-    SweepPair(world_, rule_, *mover.shape, *obstacle.shape);
+    SweepMemberPair(world_, rule_, mover, *s_.members.data[slot]);
   }
 
   void Plain(TypeMember& mover, uint32_t from) {

@@ -29,19 +29,27 @@ bool RodeOn(const CollBody& source, const CollBody* destination) {
   return false;
 }
 
-// Whether the triangle under test was the source's nearest contact in an earlier pass of
-// this run, so that it does not stop the source twice. Under concave mode 1 only the pass
-// just before counts. The triangle is known by its body and number, not by its mesh shape.
-bool HitInEarlierPass(const MeshSweep& sweep) {
+// Calls visit(number) for each triangle of the destination body that was the source's
+// nearest contact in an earlier pass of this run (under concave mode 1, only the pass just
+// before), until visit returns false; then false. The triangle is known by its body and
+// number, not by its mesh shape.
+template <class Visit>
+bool ForEachEarlierHit(const MeshSweep& sweep, Visit visit) {
   for (const CollPass* pass = sweep.pass->link.prev; pass != nullptr; pass = pass->link.prev) {
     const CollHit* hit = pass->nearest;
     if (hit != nullptr && hit->other == sweep.dstBody && hit->rule != nullptr &&
-        IsEllipMeshRule(*hit->rule) && hit->triIndex == sweep.triIndex) {
-      return true;
+        IsEllipMeshRule(*hit->rule) && !visit(hit->triIndex)) {
+      return false;
     }
     if (sweep.world->concaveMode == 1) break;
   }
-  return false;
+  return true;
+}
+
+// Whether the triangle under test was the source's nearest contact in an earlier pass, so
+// that it does not stop the source twice.
+bool HitInEarlierPass(const MeshSweep& sweep) {
+  return !ForEachEarlierHit(sweep, [&](int32_t number) { return number != sweep.triIndex; });
 }
 
 // The triangle numbers HitInEarlierPass would find, gathered once per sweep and sorted, so
@@ -49,14 +57,7 @@ bool HitInEarlierPass(const MeshSweep& sweep) {
 // walk over every earlier record. False when there was no memory for them.
 bool GatherEarlierHits(const MeshSweep& sweep, Scratch<int32_t>& out) {
   out.Clear();
-  for (const CollPass* pass = sweep.pass->link.prev; pass != nullptr; pass = pass->link.prev) {
-    const CollHit* hit = pass->nearest;
-    if (hit != nullptr && hit->other == sweep.dstBody && hit->rule != nullptr &&
-        IsEllipMeshRule(*hit->rule) && !out.Push(hit->triIndex)) {
-      return false;
-    }
-    if (sweep.world->concaveMode == 1) break;
-  }
+  if (!ForEachEarlierHit(sweep, [&](int32_t number) { return out.Push(number); })) return false;
   std::sort(out.data, out.data + out.size);
   return true;
 }
@@ -167,7 +168,6 @@ namespace {
 // the unit space, and the earliest fraction at which a stage could touch it.
 struct Placed {
   int32_t number;
-  bool skip;
   Vec3 world[3];
   Vec3 unit[3];
   double earliest;
@@ -261,12 +261,21 @@ void SweepEllipMesh(World& world, CollRule& rule, CollShape& source, CollShape& 
   // that give the same bits.
   const bool translation = IsPureTranslation(dst.worldMatrix);
   const bool unitRadius = radius.x == 1.0f && radius.y == 1.0f && radius.z == 1.0f;
-  auto place = [&](const Vec3* corners, Placed& out) {
+  // A candidate that may be tested: not the contact of an earlier pass (asked of every
+  // candidate, in ascending number), placed, and within the box test of the motion.
+  auto admit = [&](int32_t number, const Vec3* corners, Placed& tri) {
+    if (hitInEarlierPass(number)) return false;
+    tri.number = number;
     for (int k = 0; k < 3; ++k) {
-      out.world[k] = translation ? Vec3Translate(corners[k], dst.worldMatrix)
+      tri.world[k] = translation ? Vec3Translate(corners[k], dst.worldMatrix)
                                  : Vec3TransformCoord(corners[k], dst.worldMatrix);
-      out.unit[k] = unitRadius ? out.world[k] : Vec3Div(out.world[k], radius);
+      tri.unit[k] = unitRadius ? tri.world[k] : Vec3Div(tri.world[k], radius);
     }
+    if (!SegmentTriBoxOverlap(sweep.start, sweep.end, tri.unit[0], tri.unit[1], tri.unit[2])) {
+      return false;
+    }
+    ++world.counts.trianglesBoxPassed;
+    return true;
   };
   auto test = [&](const Placed& tri) {
     sweep.triIndex = tri.number;
@@ -283,16 +292,9 @@ void SweepEllipMesh(World& world, CollRule& rule, CollShape& source, CollShape& 
     int32_t number = 0;
     for (const MeshTri* tri = sweep.mesh->tris.head; tri != nullptr; tri = tri->link.next) {
       ++world.counts.trianglesHanded;
-      if (hitInEarlierPass(++number)) continue;
-      Placed placed{number, false, {}, {}, 0.0};
       const Vec3 corners[3] = {tri->corner1, tri->corner2, tri->corner3};
-      place(corners, placed);
-      if (!SegmentTriBoxOverlap(sweep.start, sweep.end, placed.unit[0], placed.unit[1],
-                                placed.unit[2])) {
-        continue;
-      }
-      ++world.counts.trianglesBoxPassed;
-      test(placed);
+      Placed placed{};
+      if (admit(++number, corners, placed)) test(placed);
     }
     return;
   }
@@ -308,14 +310,8 @@ void SweepEllipMesh(World& world, CollRule& rule, CollShape& source, CollShape& 
   if (near.count > kPlacedAhead || IsPassThroughRule(rule)) {
     for (uint32_t k = 0; k < near.count; ++k) {
       const TriEntry& entry = near.entries[near.at[k]];
-      Placed placed{static_cast<int32_t>(entry.number) + 1, false, {}, {}, 0.0};
-      if (hitInEarlierPass(placed.number)) continue;
-      place(entry.corner, placed);
-      if (!SegmentTriBoxOverlap(sweep.start, sweep.end, placed.unit[0], placed.unit[1],
-                                placed.unit[2])) {
-        continue;
-      }
-      ++world.counts.trianglesBoxPassed;
+      Placed placed{};
+      if (!admit(static_cast<int32_t>(entry.number) + 1, entry.corner, placed)) continue;
       if (pass->nearest != nullptr && cannotBeat(placed, pass->nearest->toi)) continue;
       test(placed);
     }
@@ -334,14 +330,7 @@ void SweepEllipMesh(World& world, CollRule& rule, CollShape& source, CollShape& 
   for (uint32_t k = 0; k < near.count; ++k) {
     const TriEntry& entry = near.entries[near.at[k]];
     Placed& tri = placed[count];
-    tri.number = static_cast<int32_t>(entry.number) + 1;
-    tri.skip = hitInEarlierPass(tri.number);
-    if (tri.skip) continue;
-    place(entry.corner, tri);
-    if (!SegmentTriBoxOverlap(sweep.start, sweep.end, tri.unit[0], tri.unit[1], tri.unit[2])) {
-      continue;
-    }
-    ++world.counts.trianglesBoxPassed;
+    if (!admit(static_cast<int32_t>(entry.number) + 1, entry.corner, tri)) continue;
     tri.earliest = earliest.Rough(tri.unit[0], tri.unit[1], tri.unit[2]);
     if (mostPromising < 0 || tri.earliest < placed[mostPromising].earliest) {
       mostPromising = static_cast<int32_t>(count);
