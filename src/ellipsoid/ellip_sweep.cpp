@@ -122,8 +122,9 @@ void SweepEllipInterval(World& world, CollRule& rule, CollBody& sourceBody, Coll
 }
 
 bool SweptBoxesOverlap(Vec3 a0, Vec3 a1, Vec3 b0, Vec3 b1, float m) {
-  // Per axis: not both ends below both lower bounds, and not both above both upper ones.
-  // Written as overlap tests, so that a value that is not a number gives no overlap.
+  // Per axis: not both ends below both lower bounds, and not both above both upper ones. A
+  // value that is not a number gives no overlap: the other end's comparisons alone could
+  // still pass, so it is rejected by name.
   auto meets = [m](float a0, float a1, float b0, float b1) {
     const float lo0 = b0 - m, lo1 = b1 - m, hi0 = b0 + m, hi1 = b1 + m;
     const bool notBelow = a0 >= lo0 || a0 >= lo1 || a1 >= lo0 || a1 >= lo1;

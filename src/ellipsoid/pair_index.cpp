@@ -20,7 +20,6 @@ enum MemberState : uint8_t {
   kBoxed = 0,     // in the grid, or among the oversized, with the box of the build
   kUnboxed = 1,   // every query takes it: its contact time is not a number, or its box is not
   kExtended = 2,  // every query tests its box, which grew during the pass
-  kInGrid = 3,    // while the grid is built: goes into the cells of its box
 };
 
 using CellRange = PairCells;
@@ -316,7 +315,6 @@ class PairIndex {
       } else {
         s_.inGrid.data[slot] = 1;
         entries += static_cast<uint64_t>(Cells(r));
-        s_.state.data[slot] = kInGrid;
       }
     }
     if (!s_.cellFirst.Reserve(cells + 1) || !s_.entries.Reserve(entries)) return false;
@@ -326,7 +324,7 @@ class PairIndex {
     // each cell down, which leaves every cell's start in first.
     for (int round = 0; round < 2; ++round) {
       for (uint32_t slot = 0; slot < s_.members.size; ++slot) {
-        if (s_.state.data[slot] != kInGrid) continue;
+        if (s_.inGrid.data[slot] == 0) continue;
         const CellRange& r = s_.cells.data[slot];
         PairEntry e{};
         if (round == 1) {
@@ -355,9 +353,6 @@ class PairIndex {
         for (uint64_t c = 1; c < cells; ++c) first[c] += first[c - 1];
         first[cells] = first[cells - 1];
       }
-    }
-    for (uint32_t slot = 0; slot < s_.members.size; ++slot) {
-      if (s_.state.data[slot] == kInGrid) s_.state.data[slot] = kBoxed;
     }
     gridded_ = true;
     return true;

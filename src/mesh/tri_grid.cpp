@@ -93,14 +93,10 @@ Table<T> NewTable(uint64_t n, uint64_t& bytes) {
   return table;
 }
 
-bool Finite(Vec3 v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The box of a triangle, or NaN bounds for one with a corner that is not finite.
 void StoreBox(const MeshTri& tri, float* box) {
   const Vec3 c[3] = {tri.corner1, tri.corner2, tri.corner3};
-  const bool finite = Finite(c[0]) && Finite(c[1]) && Finite(c[2]);
+  const bool finite = IsFinite(c[0]) && IsFinite(c[1]) && IsFinite(c[2]);
   for (int axis = 0; axis < 3; ++axis) {
     const float a = (&c[0].x)[axis], b = (&c[1].x)[axis], d = (&c[2].x)[axis];
     box[axis] = finite ? std::min(std::min(a, b), d) : std::numeric_limits<float>::quiet_NaN();
@@ -583,7 +579,7 @@ uint64_t TriGridBytes(const MeshShape& mesh) {
 
 bool TriGridQuery(const MeshShape& mesh, Vec3 s, Vec3 e, float reach, const Matrix4& matrix,
                   Vec3 scale, TriCandidates& out) {
-  if (!IsPureTranslation(matrix) || !Finite(s) || !Finite(e) || !Finite(scale)) return false;
+  if (!IsPureTranslation(matrix) || !IsFinite(s) || !IsFinite(e) || !IsFinite(scale)) return false;
   if (!(scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f)) return false;
   if (!(reach >= 0.0f && reach <= 1e6f)) return false;
   if (mesh.grid == nullptr) {
