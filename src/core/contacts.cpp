@@ -52,6 +52,15 @@ T* Reuse(CollBody& body, T*& spares) {
   return item;
 }
 
+template <class T>
+void FreeChain(T*& spares) {
+  while (T* item = spares) {
+    Unpoison(item);
+    spares = item->link.next;
+    delete item;
+  }
+}
+
 }  // namespace
 
 CollHit* NewHit(CollBody& body, int16_t kind) {
@@ -61,16 +70,8 @@ CollHit* NewHit(CollBody& body, int16_t kind) {
 }
 
 void FreeSpares(CollBody& body) {
-  while (CollHit* hit = body.spareHits) {
-    Unpoison(hit);
-    body.spareHits = hit->link.next;
-    delete hit;
-  }
-  while (CollPass* pass = body.sparePasses) {
-    Unpoison(pass);
-    body.sparePasses = pass->link.next;
-    delete pass;
-  }
+  FreeChain(body.spareHits);
+  FreeChain(body.sparePasses);
   body.spareCount = 0;
 }
 

@@ -148,15 +148,21 @@ double QuickAcosDegrees(double cosine) {
   return angle * kDegreesPerRadian;
 }
 
+// The point halfway between float f and its neighbour towards y (y not equal to f), and
+// that neighbour.
+double HalfwayTowards(float f, double y, float& other) {
+  const uint32_t bits = std::bit_cast<uint32_t>(f);
+  other = std::bit_cast<float>(static_cast<double>(f) > y ? bits - 1 : bits + 1);
+  return (static_cast<double>(f) + static_cast<double>(other)) * 0.5;
+}
+
 // hi + lo rounded once to float. Rounding hi alone is right unless hi lies exactly halfway
 // between two floats: then lo says which way the sum lies. Only for 0 <= hi < 2^127.
 float RoundToFloat(DD v) {
   const float f = static_cast<float>(v.hi);
   if (v.lo == 0.0 || static_cast<double>(f) == v.hi) return f;
-  const uint32_t bits = std::bit_cast<uint32_t>(f);
-  const float other = std::bit_cast<float>(static_cast<double>(f) > v.hi ? bits - 1 : bits + 1);
-  const double halfway = (static_cast<double>(f) + static_cast<double>(other)) * 0.5;
-  if (v.hi != halfway) return f;
+  float other;
+  if (v.hi != HalfwayTowards(f, v.hi, other)) return f;
   const bool up = v.lo > 0.0;
   return (other > f) == up ? other : f;
 }
@@ -165,9 +171,8 @@ float RoundToFloat(DD v) {
 // it is, with a wide margin, farther than that from the halfway point on its side.
 bool RoundsSafely(double y, float f) {
   if (static_cast<double>(f) == y) return true;
-  const uint32_t bits = std::bit_cast<uint32_t>(f);
-  const float other = std::bit_cast<float>(static_cast<double>(f) > y ? bits - 1 : bits + 1);
-  const double halfway = (static_cast<double>(f) + static_cast<double>(other)) * 0.5;
+  float other;
+  const double halfway = HalfwayTowards(f, y, other);
   const double gap = y > halfway ? y - halfway : halfway - y;
   return gap > y * 0x1p-44;
 }

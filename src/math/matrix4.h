@@ -38,4 +38,9 @@ inline Vec3 Vec3Translate(Vec3 p, const Matrix4& m) {
               ((p.x * 0.0f + p.y * 0.0f) + p.z) + m.m[14]};
 }
 
+/// p placed by m: by the shortcut when the caller has found m a pure translation.
+inline Vec3 Vec3Place(Vec3 p, const Matrix4& m, bool pureTranslation) {
+  return pureTranslation ? Vec3Translate(p, m) : Vec3TransformCoord(p, m);
+}
+
 }  // namespace ovoid

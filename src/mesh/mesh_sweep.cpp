@@ -267,8 +267,7 @@ void SweepEllipMesh(World& world, CollRule& rule, CollShape& source, CollShape& 
     if (hitInEarlierPass(number)) return false;
     tri.number = number;
     for (int k = 0; k < 3; ++k) {
-      tri.world[k] = translation ? Vec3Translate(corners[k], dst.worldMatrix)
-                                 : Vec3TransformCoord(corners[k], dst.worldMatrix);
+      tri.world[k] = Vec3Place(corners[k], dst.worldMatrix, translation);
       tri.unit[k] = unitRadius ? tri.world[k] : Vec3Div(tri.world[k], radius);
     }
     if (!SegmentTriBoxOverlap(sweep.start, sweep.end, tri.unit[0], tri.unit[1], tri.unit[2])) {

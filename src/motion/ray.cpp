@@ -75,16 +75,13 @@ void RayVsMesh(RayCast& ray, const MeshShape& shape, CollBody& body, bool useInd
   if (!SegmentMeshBoxOverlap(shape, ray.from, ray.to, place, Vec3{1.0f, 1.0f, 1.0f})) return;
   // A pure translation places a corner by a shortcut with the same bits.
   const bool translation = IsPureTranslation(place);
-  auto placeCorner = [&](Vec3 corner) {
-    return translation ? Vec3Translate(corner, place) : Vec3TransformCoord(corner, place);
-  };
   // Only the triangles the segment passes through are visited, in list order; no other
   // triangle can hold the point where the ray meets its plane.
   ForEachNearTriangle(shape, ray.from, ray.to, 0.0f, place, Vec3{1.0f, 1.0f, 1.0f}, useIndex,
                       [&](const Vec3* corner, int32_t) {
-                        const Vec3 a = placeCorner(corner[0]);
-                        const Vec3 b = placeCorner(corner[1]);
-                        const Vec3 c = placeCorner(corner[2]);
+                        const Vec3 a = Vec3Place(corner[0], place, translation);
+                        const Vec3 b = Vec3Place(corner[1], place, translation);
+                        const Vec3 c = Vec3Place(corner[2], place, translation);
                         if (!SegmentTriBoxOverlap(ray.from, ray.to, a, b, c)) return;
                         // A degenerate triangle gets the zero normal, so p is 0 and it is passed
                         // over.
